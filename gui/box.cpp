@@ -1,0 +1,9 @@
+#include "gui/widget_internal.hpp"
+
+namespace gui {
+
+Node* Node::NewBox(std::string_view name, bool horizontal) {
+    return detail::newWidget(this, name, WidgetType::Box, [&](Node& n) { n.B = horizontal; });
+}
+
+}  // namespace gui

@@ -1,0 +1,30 @@
+// User events from the plug-ins, and the main thread's last loop.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "gui/node.hpp"
+
+namespace gui {
+
+// Period of the watchdog in tenths of a second.
+inline std::atomic<std::int64_t> watchtime{100};
+
+// The event loop: the only reader of me.guiChan. Started once by the library's
+// start-up on a thread of its own; returns only when the queue is closed.
+void watchCallback();
+// Stores the event's value in n (by n's kind) and starts n's callback.
+void doUserEvent(Node* n, const Action& a);
+// Starts n's callback on a task of its own and returns at once.
+void doCustom(Node* n);
+// Opens the library's debug window (on the calling thread).
+void DebugWindow();
+// The application's last call: logs, optionally lists the tree, sleeps
+// watchtime; forever.
+[[noreturn]] void Watchdog();
+
+// Starts watchCallback on its own thread; only the start-up calls it.
+void startEventLoop();
+
+}  // namespace gui

@@ -1,0 +1,8 @@
+// Everything an application on the library includes.
+#pragma once
+
+#include "gui/event_loop.hpp"
+#include "gui/flags.hpp"
+#include "gui/log/log.hpp"
+#include "gui/node.hpp"
+#include "gui/sync/fatal.hpp"

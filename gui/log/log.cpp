@@ -1,0 +1,131 @@
+#include "gui/log/log.hpp"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <iostream>
+#include <mutex>
+#include <thread>
+
+#if defined(BREL_SANITIZER_BUILD) && !defined(BREL_TSAN_BUILD)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace gui {
+namespace {
+
+// Guards the prefix. Heap-allocated and never destroyed: threads log until the
+// process ends, after static destructors would have run.
+struct WhereState {
+    std::mutex mutex;
+    std::string text = "gui/log";
+};
+WhereState& whereState() {
+    static auto* s = new WhereState;
+    return *s;
+}
+
+// Serialises whole lines on standard error.
+std::mutex& lineMutex() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+
+void writeAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return;  // nowhere left to report a failing standard error
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+}  // namespace
+
+std::string Where() {
+    auto& s = whereState();
+    std::lock_guard lock(s.mutex);
+    return s.text;
+}
+
+void SetWhere(std::string_view where) {
+    auto& s = whereState();
+    std::lock_guard lock(s.mutex);
+    if (s.text != where) {
+        s.text = where;
+    }
+}
+
+namespace logdetail {
+
+void writeLine(std::string_view text) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    const std::size_t n = std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S ", &local);
+    std::string line;
+    line.reserve(n + text.size() + 1);
+    line.append(stamp, n);
+    line.append(text);
+    line += '\n';
+    std::lock_guard lock(lineMutex());
+    writeAll(STDERR_FILENO, line);
+}
+
+void writeDeepDump(const std::string& text) {
+    std::lock_guard lock(lineMutex());
+    std::cout << text << '\n';
+    std::cout.flush();
+}
+
+void endProcess(int status) {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+#if defined(BREL_SANITIZER_BUILD) && !defined(BREL_TSAN_BUILD)
+    // quick_exit skips the hook that would run the leak check.
+    __lsan_do_leak_check();
+#endif
+    std::quick_exit(status);
+}
+
+void pause(std::chrono::milliseconds d) { std::this_thread::sleep_for(d); }
+
+}  // namespace logdetail
+
+namespace logfmt {
+
+std::string formatDouble(double v) {
+    if (std::isnan(v)) {
+        return "NaN";
+    }
+    if (std::isinf(v)) {
+        return v > 0 ? "+Inf" : "-Inf";
+    }
+    // Shortest digits that read back as the same number; exponent form only
+    // for very large or very small magnitudes.
+    char buf[64];
+    const double mag = std::fabs(v);
+    const bool sci = mag != 0 && (mag < 1e-4 || mag >= 1e21);
+    const auto r = std::to_chars(buf, buf + sizeof buf, v,
+                                 sci ? std::chars_format::scientific : std::chars_format::fixed);
+    return std::string(buf, r.ptr);
+}
+
+std::string formatAddress(const void* p) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%p", p);
+    return buf;
+}
+
+}  // namespace logfmt
+}  // namespace gui

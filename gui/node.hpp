@@ -1,0 +1,213 @@
+// The widget tree: one Node per widget, the library-wide record `me`, and every
+// operation an application calls on a node handle.
+//
+// Every operation may be called from any thread. Changes are serialised by the
+// dispatch lock (taken at the start of each change and held until its record
+// has reached every plug-in); node fields, children lists and the id counter
+// are read and written under the short tree lock. Nodes are never freed, so a
+// handle stays valid for the whole run, also after Delete unlinked it.
+//
+// Failures are not raised: an operation that cannot do its work logs one line
+// and leaves the state as it was. The exceptions are programming errors
+// (NewTab with no window above, a child without parent link), which end the
+// program with an unrecoverable error (gui/sync/fatal.hpp).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "gui/log/format.hpp"
+#include "gui/toolkit/entry.hpp"
+#include "gui/toolkit/widget.hpp"
+
+namespace gui {
+
+struct aplug;
+
+// An untyped value for Set(): a boolean, an integer, a text, or anything else
+// (kept only in its printed form, for the log line).
+struct SetValue {
+    enum class Kind { Bool, Int, Text, Other };
+    Kind kind = Kind::Other;
+    bool b = false;
+    std::int64_t i = 0;
+    std::string text;  // the text value, or the printed form of an Other
+
+    template <class T>
+    static SetValue of(const T& v) {
+        using D = std::remove_cvref_t<T>;
+        SetValue s;
+        if constexpr (std::is_same_v<D, bool>) {
+            s.kind = Kind::Bool;
+            s.b = v;
+        } else if constexpr (std::is_integral_v<D> && !std::is_same_v<D, char>) {
+            s.kind = Kind::Int;
+            s.i = static_cast<std::int64_t>(v);
+        } else if constexpr (std::is_convertible_v<const D&, std::string_view> &&
+                             !std::is_same_v<D, std::nullptr_t>) {
+            s.kind = Kind::Text;
+            s.text = std::string(std::string_view(v));
+        } else {
+            s.text = logfmt::join(v);
+        }
+        return s;
+    }
+};
+
+class Node {
+public:
+    // Fields guarded by the tree lock once the node is in the tree. Single-
+    // threaded code (and tests) may read them directly; concurrent readers use
+    // GetText(), Checked() or snapshot().
+    std::int64_t id = 0;
+    gui::WidgetType WidgetType = gui::WidgetType::Unknown;
+    std::string Text;   // starts equal to Name
+    std::string Name;   // the title given at creation; never changes
+    std::int64_t X = 0;  // range low end; 1 for an entry line
+    std::int64_t Y = 0;  // range high end
+    std::int64_t W = 0;  // grid: columns
+    std::int64_t H = 0;  // grid: rows asked for (not used for placement)
+    std::int64_t NextW = 0;  // cell cursor for the next child
+    std::int64_t NextH = 0;
+    std::int64_t AtW = 0;  // this node's cell in its parent
+    std::int64_t AtH = 0;
+    std::int64_t I = 0;
+    std::string S;
+    bool B = false;  // check box state; box orientation (true = horizontal)
+    std::function<void()> Custom;  // run on a task of its own on a user event
+    Node* parent = nullptr;
+    std::vector<Node*> children;
+    bool hasChildList = false;  // true from the first child on, even after Delete emptied it
+    bool Password = false;      // a password entry: plug-ins show it masked
+
+    // --- tree ---------------------------------------------------------------
+    Node* Parent();
+    // Unlinks child d (compared by id; the first match). Logs under debugError
+    // and changes nothing when d is not a child.
+    void Delete(Node* d);
+    // The first node with id i in this subtree, depth first; null if none.
+    Node* FindId(std::int64_t i);
+
+    // --- constructors: each creates a child and announces it with an Add ---
+    Node* NewWindow(std::string_view title);
+    // Must be called on a window or below one; otherwise ends the program.
+    Node* NewTab(std::string_view text);
+    Node* NewGroup(std::string_view name);
+    Node* NewBox(std::string_view name, bool horizontal);
+    Node* NewButton(std::string_view name, std::function<void()> custom);
+    Node* NewCheckbox(std::string_view name);
+    Node* NewLabel(std::string_view text);
+    Node* NewDropdown(std::string_view name);
+    Node* NewCombobox(std::string_view name);
+    Node* NewTextbox(std::string_view name);
+    Node* NewEntryLine(std::string_view name);
+    // An entry line whose content the plug-ins show masked and the library's
+    // log lines never print in clear.
+    Node* NewPasswordEntry(std::string_view name);
+    Node* NewSlider(std::string_view name, std::int64_t x, std::int64_t y);
+    Node* NewSpinner(std::string_view name, std::int64_t x, std::int64_t y);
+    Node* NewImage(std::string_view name);
+    Node* NewGrid(std::string_view name, std::int64_t w, std::int64_t h);
+    void AddDropdownName(std::string_view name);
+    void SetDropdownName(std::string_view name);
+
+    // --- grid placement -----------------------------------------------------
+    Node* At(std::int64_t w, std::int64_t h);
+    void SetNext(std::int64_t w, std::int64_t h);
+
+    // --- operations: record the value, then send one record ----------------
+    Node* Show();
+    Node* Hide();
+    Node* Enable();
+    Node* Disable();
+    Node* Margin();
+    Node* Unmargin();
+    Node* Pad();
+    Node* Unpad();
+    Node* Expand();
+    void Add(std::string_view str);
+    void AddText(std::string_view str);
+    Node* SetText(std::string_view text);
+    void AppendText(std::string_view str);
+    template <class T>
+    void Set(const T& val) {
+        set(SetValue::of(val));
+    }
+    void set(const SetValue& val);
+    std::string GetText();
+    bool Checked();
+    Node* Window(std::string_view title);
+    // Replaces the callback under the tree lock (the event loop may be reading it).
+    void SetCustom(std::function<void()> custom);
+
+    // --- dumps --------------------------------------------------------------
+    void Dump();
+    std::string dumpWidget(bool b);
+    void ListChildren(bool dump);
+
+    // --- window callbacks ---------------------------------------------------
+    // Logs under debugGui; the window and the program stay.
+    void StandardClose();
+
+    // --- toolkits (the node itself is not used) -----------------------------
+    Node* Default();
+    Node* LoadToolkit(std::string_view name);
+    bool CloseToolkit(std::string_view name);
+    void ListToolkits();
+    Node* InitEmbed(std::map<std::string, std::string, std::less<>> files);
+    Node* LoadToolkitEmbed(std::string_view name, std::string_view image);
+
+    // "3 Button name": id, kind and name only, so no value (a password) can
+    // reach a log line through a node.
+    std::string logString() const;
+
+private:
+    Node* addChildWidget(std::string_view name, gui::WidgetType type);
+    Node* sendChange(gui::ActionType kind);
+};
+
+// The null-safe forms of the operations that accept an empty handle.
+Node* FindId(Node* n, std::int64_t i);
+Node* At(Node* g, std::int64_t w, std::int64_t h);
+std::string dumpWidget(Node* n, bool b);
+void ListChildren(Node* n, bool dump);
+void Dump(Node* n);
+
+// The default window callback: logs the exit lines and ends the process with
+// status 0.
+[[noreturn]] void StandardExit();
+
+using EmbeddedFiles = std::map<std::string, std::string, std::less<>>;
+
+// The library-wide state; its one instance is `me`.
+struct guiConfig {
+    Node* rootNode = nullptr;
+    std::int64_t counter = 0;        // the next id; guarded by the tree lock
+    ActionQueue* guiChan = nullptr;  // user events from the plug-ins; capacity 1
+    EmbeddedFiles resFS;             // plug-in images handed over by InitEmbed; dispatch lock
+    std::deque<Node> arena;          // owns every node; guarded by the tree lock
+};
+extern guiConfig& me;
+
+// The library's options record; the application copies --gui into GuiArg.Gui
+// before it calls Default().
+struct GuiArgs {
+    std::string Gui;
+    bool GuiDebug = false;
+    bool GuiVerbose = false;
+};
+extern GuiArgs GuiArg;
+
+// The Action of kind `kind` filled from node n (which may be null).
+Action newAction(Node* n, ActionType kind);
+// Sends a copy of a to every plug-in in load order, pausing 20 ms after each
+// send. Returns at once when no plug-in is loaded.
+void sendAction(const Action& a);
+
+}  // namespace gui

@@ -1,0 +1,22 @@
+// Tree operations below the public ones. The *Locked forms expect the caller
+// to hold the tree lock and log nothing.
+#pragma once
+
+#include <string_view>
+
+#include "gui/node.hpp"
+
+namespace gui::detail {
+
+// A detached node with the next id; Name and Text = title.
+Node* addNodeLocked(guiConfig& c, std::string_view title);
+// A node of kind type as the last child of p, in the cell under p's cursor
+// (for a grid, after moving the cursor past taken cells).
+Node* newNodeLocked(guiConfig& c, Node* p, std::string_view title, WidgetType type);
+// Moves grid g's cursor forward in row order past cells its children occupy.
+void gridIncrementLocked(Node* g);
+
+// newNodeLocked under the tree lock, then the debugNode line.
+Node* newNode(Node* p, std::string_view title, WidgetType type);
+
+}  // namespace gui::detail

@@ -1,0 +1,78 @@
+// allPlugins: appended under the dispatch lock, read by senders under the
+// dispatch lock and by listings under the list's own lock.
+#include "gui/locks_internal.hpp"
+#include "gui/log/log.hpp"
+#include "gui/plugin.hpp"
+#include "gui/redraw.hpp"
+
+namespace gui {
+namespace {
+
+struct Registry {
+    std::mutex mutex;  // guards list (appends) and every aplug's pluginChan
+    std::vector<aplug*> list;
+};
+Registry& registry() {
+    static auto* r = new Registry;  // never destroyed: plug-in threads outlive main
+    return *r;
+}
+
+}  // namespace
+
+std::string aplug::logString() const {
+    return "aplug{name=" + name + " filename=" + filename +
+           " queue=" + (pluginChan != nullptr ? logfmt::formatAddress(pluginChan) : "nil") + "}";
+}
+
+std::vector<aplug*> allPlugins() {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    return r.list;
+}
+
+namespace detail {
+
+const std::vector<aplug*>& pluginList() { return registry().list; }
+
+void setPluginChan(aplug* p, ActionQueue* q) {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    p->pluginChan = q;
+}
+
+bool connectPlugin(aplug* p) {
+    auto& r = registry();
+    {
+        std::lock_guard lock(r.mutex);
+        r.list.push_back(p);
+    }
+    ActionQueue* q = p->PluginChannel != nullptr ? p->PluginChannel() : nullptr;
+    setPluginChan(p, q);
+    if (q == nullptr) {
+        return false;
+    }
+    if (p->Callback != nullptr) {
+        p->Callback(me.guiChan);
+    }
+    return true;
+}
+
+void announcePlugin(aplug* p) {
+    log(logInfo, "LoadToolkit() sending InitToolkit action to the plugin channel");
+    Action init;
+    init.ActionType = ActionType::InitToolkit;
+    p->pluginChan->send(init);
+    redraw(me.rootNode, p);
+}
+
+aplug* addPlugin(aplug* p) {
+    DispatchGuard dispatch(dispatchLock());
+    if (!connectPlugin(p)) {
+        return nullptr;
+    }
+    announcePlugin(p);
+    return p;
+}
+
+}  // namespace detail
+}  // namespace gui

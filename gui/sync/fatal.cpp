@@ -1,0 +1,72 @@
+#include "gui/sync/fatal.hpp"
+
+#include <unistd.h>
+
+#include <boost/stacktrace.hpp>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+namespace gui {
+
+struct Fatal::Frames {
+    boost::stacktrace::stacktrace trace;
+};
+
+namespace {
+std::string format(const boost::stacktrace::stacktrace& trace) {
+    std::ostringstream out;
+    out << trace;
+    return out.str();
+}
+
+void writeAll(const std::string& s) {
+    const char* p = s.data();
+    std::size_t left = s.size();
+    while (left > 0) {
+        const ssize_t n = ::write(STDERR_FILENO, p, left);
+        if (n <= 0) {
+            return;
+        }
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+}
+}  // namespace
+
+// Skip this constructor's own frame so the stack starts where it was raised.
+Fatal::Fatal(std::string message)
+    : message_(std::move(message)),
+      frames_(std::make_shared<const Frames>(Frames{boost::stacktrace::stacktrace(1, 256)})) {}
+
+std::string Fatal::stack() const { return frames_ ? format(frames_->trace) : std::string(); }
+
+std::string currentStack() { return format(boost::stacktrace::stacktrace(1, 256)); }
+
+void terminateWithStack() {
+    std::string report;
+    if (auto e = std::current_exception()) {
+        try {
+            std::rethrow_exception(e);
+        } catch (const Fatal& f) {
+            report = "fatal error: " + std::string(f.what()) + "\n\nraised at:\n" + f.stack();
+        } catch (const std::exception& x) {
+            report = "fatal error: uncaught exception: " + std::string(x.what()) +
+                     "\n\nterminated at:\n" + currentStack();
+        } catch (...) {
+            report = "fatal error: uncaught exception of unknown type\n\nterminated at:\n" +
+                     currentStack();
+        }
+    } else {
+        report = "fatal error: terminate called without an exception\n\nterminated at:\n" +
+                 currentStack();
+    }
+    std::fflush(stdout);
+    writeAll(report);
+    // quick_exit, so plug-ins that registered a terminal restore still run it.
+    std::quick_exit(2);
+}
+
+void installTerminateHandler() { std::set_terminate(terminateWithStack); }
+
+}  // namespace gui

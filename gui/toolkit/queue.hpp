@@ -1,0 +1,113 @@
+// A blocking queue of fixed capacity with close, shared by the library and the
+// plug-ins (both sides compile this same header).
+//
+// Capacity 0 is a hand-over: send() returns only once a receiver has taken the
+// value. Queues that cross the boundary live on the heap and are never
+// destroyed, because a thread may still be waiting in them at process exit.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+#include "gui/toolkit/abi.hpp"
+
+namespace gui {
+GUI_ABI_NAMESPACE_BEGIN
+
+template <class T>
+class Queue {
+public:
+    explicit Queue(std::size_t capacity) : capacity_(capacity) {}
+    Queue(const Queue&) = delete;
+    Queue& operator=(const Queue&) = delete;
+
+    std::size_t capacity() const { return capacity_; }
+
+    // Waits until the queue accepts the value. Returns false, and drops the
+    // value, if the queue is closed before it was accepted. Any thread.
+    bool send(T value) {
+        std::unique_lock lock(mutex_);
+        canSend_.wait(lock, [&] { return closed_ || items_.size() < slots(); });
+        if (closed_) {
+            return false;
+        }
+        items_.push_back(std::move(value));
+        const std::uint64_t ticket = ++pushed_;
+        canReceive_.notify_one();
+        if (capacity_ == 0) {
+            // A hand-over ends when a receiver took this value, or at close
+            // (the value stays receivable: close never drops what was accepted).
+            taken_.wait(lock, [&] { return closed_ || popped_ >= ticket; });
+        }
+        return true;
+    }
+
+    // Waits for a value. Returns nothing once the queue is closed and every
+    // accepted value has been taken. Any thread.
+    std::optional<T> receive() {
+        std::unique_lock lock(mutex_);
+        canReceive_.wait(lock, [&] { return closed_ || !items_.empty(); });
+        return takeLocked();
+    }
+
+    // Takes a value if one is waiting; never blocks.
+    std::optional<T> tryReceive() {
+        std::lock_guard lock(mutex_);
+        return takeLocked();
+    }
+
+    // Wakes every waiter. Sends after close fail; values already accepted can
+    // still be received. Closing twice is harmless.
+    void close() {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        canSend_.notify_all();
+        canReceive_.notify_all();
+        taken_.notify_all();
+    }
+
+    bool closed() const {
+        std::lock_guard lock(mutex_);
+        return closed_;
+    }
+
+    std::size_t size() const {
+        std::lock_guard lock(mutex_);
+        return items_.size();
+    }
+
+private:
+    std::size_t slots() const { return capacity_ == 0 ? 1 : capacity_; }
+
+    std::optional<T> takeLocked() {
+        if (items_.empty()) {
+            return std::nullopt;
+        }
+        std::optional<T> value(std::move(items_.front()));
+        items_.pop_front();
+        ++popped_;
+        canSend_.notify_one();
+        if (capacity_ == 0) {
+            taken_.notify_all();
+        }
+        return value;
+    }
+
+    const std::size_t capacity_;
+    mutable std::mutex mutex_;  // guards everything below
+    std::condition_variable canSend_;
+    std::condition_variable canReceive_;
+    std::condition_variable taken_;
+    std::deque<T> items_;
+    std::uint64_t pushed_ = 0;
+    std::uint64_t popped_ = 0;
+    bool closed_ = false;
+};
+
+GUI_ABI_NAMESPACE_END
+}  // namespace gui

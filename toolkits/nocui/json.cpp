@@ -1,0 +1,111 @@
+#include "json.hpp"
+
+namespace nocui {
+
+using nlohmann::ordered_json;
+
+std::string mask(std::string_view clear) {
+    std::size_t points = 0;
+    for (const char c : clear) {
+        // Count every byte that does not continue a sequence; a stray
+        // continuation byte in invalid input costs nothing.
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+            ++points;
+        }
+    }
+    return std::string(points, '*');
+}
+
+ordered_json kindJson(gui::WidgetType kind) {
+    const std::string_view name = gui::String(kind);
+    if (name == gui::String(static_cast<gui::WidgetType>(-1))) {
+        return static_cast<std::int64_t>(kind);
+    }
+    return name;
+}
+
+ordered_json actionJson(gui::ActionType type) {
+    const std::string_view name = gui::String(type);
+    if (name != gui::String(static_cast<gui::ActionType>(-1))) {
+        return name;
+    }
+    // String() leaves these valid kinds without a name.
+    switch (type) {
+    case gui::ActionType::User:
+        return "User";
+    case gui::ActionType::InitToolkit:
+        return "InitToolkit";
+    case gui::ActionType::CloseToolkit:
+        return "CloseToolkit";
+    case gui::ActionType::UserQuit:
+        return "UserQuit";
+    case gui::ActionType::EnableDebug:
+        return "EnableDebug";
+    default:
+        return static_cast<std::int64_t>(type);
+    }
+}
+
+ordered_json recordJson(const gui::Action& rec, bool masked) {
+    return ordered_json{
+        {"ActionType", actionJson(rec.ActionType)},
+        {"WidgetType", kindJson(rec.WidgetType)},
+        {"WidgetId", rec.WidgetId},
+        {"ParentId", rec.ParentId},
+        {"Text", masked ? mask(rec.Text) : rec.Text},
+        {"Name", rec.Name},
+        {"B", rec.B},
+        {"I", rec.I},
+        {"S", masked ? mask(rec.S) : rec.S},
+        {"X", rec.X},
+        {"Y", rec.Y},
+        {"W", rec.W},
+        {"H", rec.H},
+        {"AtW", rec.AtW},
+        {"AtH", rec.AtH},
+        {"Margin", rec.Margin},
+        {"Expand", rec.Expand},
+        {"Password", rec.Password},
+    };
+}
+
+ordered_json nodeJson(const Node& node) {
+    const auto shown = [&](const std::string& s) { return node.password ? mask(s) : s; };
+    ordered_json j{
+        {"id", node.id},
+        {"parent", node.parent},
+        {"kind", kindJson(node.kind)},
+        {"name", node.name},
+        {"text", shown(node.text)},
+        {"S", shown(node.S)},
+        {"B", node.B},
+        {"I", node.I},
+        {"X", node.X},
+        {"Y", node.Y},
+        {"cell", {node.AtW, node.AtH}},
+        {"enabled", node.enabled},
+        {"shown", node.shown},
+        {"password", node.password},
+    };
+    if (hasChoices(node.kind)) {
+        auto& choices = j["choices"] = ordered_json::array();
+        for (const auto& c : node.choices) {
+            choices.push_back(shown(c));
+        }
+    }
+    return j;
+}
+
+ordered_json treeJson(const std::vector<Node>& nodes) {
+    auto j = ordered_json::array();
+    for (const auto& node : nodes) {
+        j.push_back(nodeJson(node));
+    }
+    return j;
+}
+
+std::string line(const ordered_json& value) {
+    return value.dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+}
+
+}  // namespace nocui

@@ -1,0 +1,230 @@
+#include "mirror.hpp"
+
+#include <algorithm>
+
+namespace nocui {
+
+using gui::ActionType;
+using gui::WidgetType;
+
+bool hasChoices(WidgetType kind) {
+    return kind == WidgetType::Dropdown || kind == WidgetType::Combobox;
+}
+
+void Mirror::apply(const gui::Action& rec) {
+    // Flag records name a debug switch, not a widget.
+    if (rec.WidgetType == WidgetType::Flag) {
+        return;
+    }
+    switch (rec.ActionType) {
+    case ActionType::InitToolkit:
+        // A replay of the whole tree follows.
+        nodes_.clear();
+        children_.clear();
+        closed_ = false;
+        return;
+    case ActionType::CloseToolkit:
+        closed_ = true;
+        return;
+    case ActionType::Add:
+        add(rec);
+        return;
+    case ActionType::Delete:
+        remove(rec.WidgetId);
+        return;
+    // Queries and events travel the other way; they change nothing here.
+    case ActionType::Dump:
+    case ActionType::Get:
+    case ActionType::GetText:
+    case ActionType::User:
+    case ActionType::UserQuit:
+    case ActionType::EnableDebug:
+        return;
+    default:
+        break;
+    }
+
+    const auto it = nodes_.find(rec.WidgetId);
+    if (it == nodes_.end()) {
+        return;
+    }
+    Node& node = it->second;
+    update(node, rec);
+    switch (rec.ActionType) {
+    case ActionType::Show:
+        node.shown = true;
+        break;
+    case ActionType::Hide:
+        node.shown = false;
+        break;
+    case ActionType::Enable:
+        node.enabled = true;
+        break;
+    case ActionType::Disable:
+        node.enabled = false;
+        break;
+    case ActionType::AddText:
+        if (hasChoices(node.kind)) {
+            node.choices.push_back(rec.Text.empty() ? rec.S : rec.Text);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void Mirror::add(const gui::Action& rec) {
+    auto [it, created] = nodes_.try_emplace(rec.WidgetId);
+    Node& node = it->second;
+    if (created) {
+        node.id = rec.WidgetId;
+        node.parent = rec.ParentId;
+        attach(node);
+    }
+    update(node, rec);
+    // A replayed drop-down only carries its last choice, in S.
+    if (hasChoices(node.kind) && !node.S.empty() &&
+        std::find(node.choices.begin(), node.choices.end(), node.S) == node.choices.end()) {
+        node.choices.push_back(node.S);
+    }
+}
+
+void Mirror::update(Node& node, const gui::Action& rec) {
+    node.kind = rec.WidgetType;
+    node.name = rec.Name;
+    node.text = rec.Text;
+    node.S = rec.S;
+    node.B = rec.B;
+    node.I = rec.I;
+    node.X = rec.X;
+    node.Y = rec.Y;
+    node.AtW = rec.AtW;
+    node.AtH = rec.AtH;
+    node.password = rec.Password;
+    if (rec.ParentId != node.parent) {
+        setParent(node, rec.ParentId);
+    }
+}
+
+void Mirror::setParent(Node& node, std::int64_t parent) {
+    detach(node);
+    node.parent = parent;
+    attach(node);
+}
+
+void Mirror::attach(Node& node) {
+    if (node.parent == node.id) {
+        return;  // the root
+    }
+    // Refuse a link that would make the node its own ancestor. Attached links
+    // never form a cycle, so the walk ends at a top-level or absent node.
+    for (std::int64_t cur = node.parent;;) {
+        if (cur == node.id) {
+            return;
+        }
+        const auto it = nodes_.find(cur);
+        if (it == nodes_.end() || !it->second.attached) {
+            break;
+        }
+        cur = it->second.parent;
+    }
+    children_[node.parent].push_back(node.id);
+    node.attached = true;
+}
+
+void Mirror::detach(Node& node) {
+    if (!node.attached) {
+        return;
+    }
+    node.attached = false;
+    const auto it = children_.find(node.parent);
+    if (it == children_.end()) {
+        return;
+    }
+    auto& ids = it->second;
+    if (const auto pos = std::find(ids.begin(), ids.end(), node.id); pos != ids.end()) {
+        ids.erase(pos);
+    }
+    if (ids.empty()) {
+        children_.erase(it);
+    }
+}
+
+void Mirror::remove(std::int64_t id) {
+    if (const auto it = nodes_.find(id); it != nodes_.end()) {
+        detach(it->second);
+    }
+    std::vector<std::int64_t> pending{id};
+    while (!pending.empty()) {
+        const std::int64_t cur = pending.back();
+        pending.pop_back();
+        if (const auto kids = children_.find(cur); kids != children_.end()) {
+            pending.insert(pending.end(), kids->second.begin(), kids->second.end());
+            children_.erase(kids);
+        }
+        nodes_.erase(cur);
+    }
+}
+
+const Node* Mirror::find(std::int64_t id) const {
+    const auto it = nodes_.find(id);
+    return it == nodes_.end() ? nullptr : &it->second;
+}
+
+bool Mirror::isPassword(std::int64_t id) const {
+    const Node* node = find(id);
+    return node != nullptr && node->password;
+}
+
+bool Mirror::setUserValue(std::int64_t id, const UserValue& value) {
+    const auto it = nodes_.find(id);
+    if (it == nodes_.end()) {
+        return false;
+    }
+    Node& node = it->second;
+    if (const auto* b = std::get_if<bool>(&value)) {
+        node.B = *b;
+    } else if (const auto* i = std::get_if<std::int64_t>(&value)) {
+        node.I = *i;
+    } else {
+        node.S = std::get<std::string>(value);
+    }
+    return true;
+}
+
+std::vector<std::int64_t> Mirror::idsNamed(std::string_view name) const {
+    std::vector<std::int64_t> ids;
+    for (const auto& [id, node] : nodes_) {
+        if (node.name == name) {
+            ids.push_back(id);
+        }
+    }
+    return ids;
+}
+
+bool Mirror::topLevel(const Node& node) const {
+    return !node.attached || nodes_.find(node.parent) == nodes_.end();
+}
+
+std::vector<Node> Mirror::treeOrder() const {
+    std::vector<Node> out;
+    out.reserve(nodes_.size());
+    std::vector<std::int64_t> pending;
+    for (const auto& [id, node] : nodes_) {
+        if (!topLevel(node)) {
+            continue;
+        }
+        pending.push_back(id);
+        while (!pending.empty()) {
+            const Node& cur = nodes_.at(pending.back());
+            pending.pop_back();
+            out.push_back(cur);
+            if (const auto kids = children_.find(cur.id); kids != children_.end()) {
+                pending.insert(pending.end(), kids->second.rbegin(), kids->second.rend());
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace nocui

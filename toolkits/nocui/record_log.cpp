@@ -1,0 +1,115 @@
+#include "record_log.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "json.hpp"
+#include "thread.hpp"
+
+namespace nocui {
+
+void Latch::open() {
+    {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+    }
+    opened_.notify_all();
+}
+
+bool Latch::waitFor(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return opened_.wait_for(lock, timeout, [&] { return open_; });
+}
+
+namespace {
+
+bool writeAll(int fd, const std::string& data) {
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void writerLoop(const std::shared_ptr<RecordLog::Shared>& shared, const std::string& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        std::fprintf(stderr, "nocui: cannot open actions file %s: %s\n", path.c_str(),
+                     std::strerror(errno));
+    }
+    std::deque<RecordLog::Item> batch;
+    for (;;) {
+        {
+            std::unique_lock lock(shared->mutex);
+            shared->ready.wait(lock, [&] { return shared->stopping || !shared->items.empty(); });
+            if (shared->items.empty()) {
+                break;  // stopping, and all written
+            }
+            batch.swap(shared->items);
+        }
+        for (auto& item : batch) {
+            if (item.done) {
+                item.done->open();
+                continue;
+            }
+            if (fd < 0) {
+                continue;  // keep draining so the queue cannot grow without end
+            }
+            // One write(2) per line, so a reader never sees half a record.
+            if (!writeAll(fd, line(recordJson(item.rec, item.masked)) + '\n')) {
+                std::fprintf(stderr, "nocui: cannot write actions file %s: %s\n", path.c_str(),
+                             std::strerror(errno));
+                ::close(fd);
+                fd = -1;
+            }
+        }
+        batch.clear();
+    }
+    if (fd >= 0) {
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+RecordLog::RecordLog(std::string path) : shared_(std::make_shared<Shared>()) {
+    spawnDetached([shared = shared_, path = std::move(path)] { writerLoop(shared, path); });
+}
+
+RecordLog::~RecordLog() {
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->stopping = true;
+    }
+    shared_->ready.notify_one();
+}
+
+void RecordLog::append(gui::Action rec, bool masked) {
+    rec.A.reset();  // never written, and may hold anything
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->items.push_back(Item{std::move(rec), masked, nullptr});
+    }
+    shared_->ready.notify_one();
+}
+
+void RecordLog::barrier(std::shared_ptr<Latch> done) {
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->items.push_back(Item{{}, false, std::move(done)});
+    }
+    shared_->ready.notify_one();
+}
+
+}  // namespace nocui
