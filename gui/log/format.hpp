@@ -77,12 +77,12 @@ void append(std::string& out, const T& v) {
         out += formatDouble(static_cast<double>(v));
     } else if constexpr (NamedEnum<D>) {
         out += String(v);
+    } else if constexpr (std::is_same_v<D, std::nullptr_t>) {
+        out += "nil";
     } else if constexpr (std::is_same_v<D, const char*> || std::is_same_v<D, char*>) {
         out += v == nullptr ? "nil" : v;
     } else if constexpr (std::is_convertible_v<const D&, std::string_view>) {
         out += std::string_view(v);
-    } else if constexpr (std::is_same_v<D, std::nullptr_t>) {
-        out += "nil";
     } else if constexpr (std::is_pointer_v<D> && HasLogString<std::remove_pointer_t<D>>) {
         if (v == nullptr) {
             out += "nil";
@@ -127,10 +127,10 @@ std::string_view typeName() {
     using D = std::remove_cvref_t<T>;
     if constexpr (std::is_same_v<D, bool> || std::is_same_v<D, std::atomic<bool>>) {
         return "bool";
-    } else if constexpr (std::is_convertible_v<const D&, std::string_view>) {
-        return "string";
     } else if constexpr (std::is_same_v<D, std::nullptr_t>) {
         return "nil";
+    } else if constexpr (std::is_convertible_v<const D&, std::string_view>) {
+        return "string";
     } else if constexpr (NamedEnum<D>) {
         return "enum";
     } else if constexpr (IsVector<D>::value) {

@@ -98,7 +98,7 @@ void endProcess(int status) {
     std::quick_exit(status);
 }
 
-void pause(std::chrono::milliseconds d) { std::this_thread::sleep_for(d); }
+__attribute__((weak)) void pause(std::chrono::milliseconds d) { std::this_thread::sleep_for(d); }
 
 }  // namespace logdetail
 

@@ -92,12 +92,19 @@ bool RecordingPlugin::waitFor(std::size_t n, std::chrono::milliseconds timeout) 
     return arrived_.wait_for(lock, timeout, [&] { return records_.size() >= n; });
 }
 
+bool RecordingPlugin::waitForLast(const std::function<bool(const Action&)>& pred,
+                                  std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(mutex_);
+    return arrived_.wait_for(lock, timeout, [&] { return !records_.empty() && pred(records_.back()); });
+}
+
 std::map<std::int64_t, MirrorNode> buildMirror(const std::vector<Action>& records) {
     std::map<std::int64_t, MirrorNode> mirror;
     for (const Action& a : records) {
         const bool snapshot = a.ActionType != ActionType::InitToolkit &&
                               a.ActionType != ActionType::CloseToolkit &&
-                              a.ActionType != ActionType::Dump && a.WidgetType != WidgetType::Flag;
+                              a.ActionType != ActionType::Dump &&
+                              !(a.ActionType == ActionType::Set && a.WidgetType == WidgetType::Flag);
         if (!snapshot) {
             continue;
         }

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -28,6 +29,9 @@ public:
     std::vector<Action> records() const;
     // Waits until at least n records arrived; false after the time-out.
     bool waitFor(std::size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+    // Waits until the newest record satisfies pred; false after the time-out.
+    bool waitForLast(const std::function<bool(const Action&)>& pred,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
     ActionQueue* guiChan() const;
     aplug* plugin() const { return plugin_; }
 

@@ -1,9 +1,24 @@
 // Knobs the unit tests have and the shipped library does not.
 #pragma once
 
+#include <chrono>
+#include <string>
+#include <vector>
+
 namespace gui::testing {
 
 // The pause after each send to each plug-in, in seconds (the library's is 0.02).
+// Unit tests start with 0.
 void setSendPause(double seconds);
+
+// Every pause the library asked for (Sleep and the send pause), in order.
+// Pauses are recorded and not taken unless setRealPauses(true).
+std::vector<std::chrono::milliseconds> pauses();
+void setRealPauses(bool real);
+
+// Standard error captured around f: the lines, each with its date and time
+// checked and removed. A line without the stamp is kept with a "NO STAMP: "
+// mark so that the assertion shows it.
+std::vector<std::string> stderrLines(const std::string& captured);
 
 }  // namespace gui::testing

@@ -1,2 +1,47 @@
+#include "gui/sync/fatal.hpp"
+
 #include <gtest/gtest.h>
-TEST(Placeholder, Builds) {}
+
+#include "gui/node.hpp"
+#include "gui/sync/task.hpp"
+
+namespace gui {
+namespace {
+
+[[gnu::noinline]] Fatal raiseHere() { return Fatal("broken on purpose"); }
+
+TEST(Fatal, KeepsMessageAndTheStackWhereItWasRaised) {
+    const Fatal f = raiseHere();
+    EXPECT_STREQ(f.what(), "broken on purpose");
+    const std::string stack = f.stack();
+    EXPECT_NE(stack.find("raiseHere"), std::string::npos) << stack;
+    EXPECT_NE(stack.find("fatal_test.cpp"), std::string::npos) << stack;
+}
+
+[[gnu::noinline]] void failDeepInside() { throw Fatal("deep failure"); }
+[[gnu::noinline]] void throwPlain() { throw std::runtime_error("plain"); }
+
+TEST(FatalDeathTest, UncaughtEndsWithStatusTwoAndTheStack) {
+    // noexcept: as in a program, nothing above catches the error.
+    EXPECT_EXIT([]() noexcept { failDeepInside(); }(), ::testing::ExitedWithCode(2),
+                "fatal error: deep failure\n\nraised at:\n.*failDeepInside.*fatal_test.cpp");
+}
+
+TEST(FatalDeathTest, UncaughtOnAnotherThreadToo) {
+    EXPECT_EXIT(
+        {
+            startTask([] { failDeepInside(); });
+            for (;;) {
+                pause();
+            }
+        },
+        ::testing::ExitedWithCode(2), "fatal error: deep failure.*failDeepInside");
+}
+
+TEST(FatalDeathTest, OtherExceptionsAreReportedWithTheirText) {
+    EXPECT_EXIT([]() noexcept { throwPlain(); }(), ::testing::ExitedWithCode(2),
+                "fatal error: uncaught exception: plain\n\nterminated at:\n");
+}
+
+}  // namespace
+}  // namespace gui

@@ -1,2 +1,133 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
-TEST(Placeholder, Builds) {}
+
+#include "gui/log/log.hpp"
+#include "gui/node.hpp"
+#include "tests/support/test_hooks.hpp"
+
+namespace gui {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+template <class F>
+std::vector<std::string> linesOf(F&& f) {
+    ::testing::internal::CaptureStderr();
+    f();
+    return testing::stderrLines(::testing::internal::GetCapturedStderr());
+}
+
+std::vector<std::string> names(const std::vector<Node*>& nodes) {
+    std::vector<std::string> out;
+    for (const Node* n : nodes) {
+        out.push_back(n->Name);
+    }
+    return out;
+}
+
+TEST(StartUp, RootWithItsTwoFixedChildrenAndTheEventQueue) {
+    Node* root = me.rootNode;
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->id, 0);
+    EXPECT_EQ(root->WidgetType, WidgetType::Root);
+    EXPECT_EQ(root->Name, "guiBinaryTree");
+    EXPECT_EQ(root->Text, "guiBinaryTree");
+    EXPECT_EQ(root->Parent(), nullptr);
+    ASSERT_EQ(root->children.size(), 2u);
+    EXPECT_EQ(root->children[0]->id, 1);
+    EXPECT_EQ(root->children[0]->Name, "flag");
+    EXPECT_EQ(root->children[0]->WidgetType, WidgetType::Flag);
+    EXPECT_EQ(root->children[1]->id, 2);
+    EXPECT_EQ(root->children[1]->Name, "stdout");
+    EXPECT_EQ(root->children[1]->WidgetType, WidgetType::Stdout);
+    EXPECT_EQ(me.counter, 3);
+    ASSERT_NE(me.guiChan, nullptr);
+    EXPECT_EQ(me.guiChan->capacity(), 1u);
+}
+
+// The re-run child process starts from nothing, so its first line is start-up's.
+TEST(StartUpDeathTest, FirstLineOfTheProgram) {
+    EXPECT_EXIT(std::quick_exit(0), ::testing::ExitedWithCode(0),
+                "^[0-9/]{10} [0-9:]{8} init\\(\\) has been run\n");
+}
+
+TEST(Ids, RiseByOneInCreationOrderAlsoAcrossDelete) {
+    Node* w = me.rootNode->NewWindow("w");
+    EXPECT_EQ(w->id, 3);
+    Node* a = w->NewLabel("a");
+    w->Delete(a);
+    Node* b = w->NewLabel("b");
+    EXPECT_EQ(a->id, 4);
+    EXPECT_EQ(b->id, 5);
+    EXPECT_EQ(me.counter, 6);
+}
+
+TEST(Ids, NodeCreationLineUnderDebugNode) {
+    EXPECT_THAT(linesOf([] { me.rootNode->NewLabel("quiet"); }), IsEmpty());
+    debugNode = true;
+    EXPECT_THAT(linesOf([] { me.rootNode->NewLabel("loud"); }),
+                ElementsAre("brel/gui addNode = widget setid = 4"));
+}
+
+TEST(FindId, DepthFirstFromAnyNode) {
+    Node* w = me.rootNode->NewWindow("w");
+    Node* box = w->NewBox("box", true);
+    Node* label = box->NewLabel("l");
+    EXPECT_EQ(me.rootNode->FindId(0), me.rootNode);
+    EXPECT_EQ(me.rootNode->FindId(label->id), label);
+    EXPECT_EQ(box->FindId(label->id), label);
+    EXPECT_EQ(box->FindId(w->id), nullptr);  // above the subtree
+    EXPECT_EQ(me.rootNode->FindId(999), nullptr);
+    EXPECT_EQ(FindId(nullptr, 0), nullptr);
+}
+
+TEST(Cells, NonGridChildrenTakeTheCursorOfTheirParent) {
+    Node* box = me.rootNode->NewWindow("w")->NewBox("box", false);
+    Node* first = box->NewLabel("first");
+    EXPECT_EQ(first->AtW, 0);
+    EXPECT_EQ(first->AtH, 0);
+    box->SetNext(2, 3);
+    Node* second = box->NewLabel("second");
+    EXPECT_EQ(second->AtW, 2);
+    EXPECT_EQ(second->AtH, 3);
+}
+
+TEST(Delete, UnlinksOnlyTheChildKeepingTheOrderOfTheRest) {
+    Node* w = me.rootNode->NewWindow("w");
+    Node* a = w->NewLabel("a");
+    Node* b = w->NewLabel("b");
+    Node* c = w->NewLabel("c");
+    w->Delete(b);
+    EXPECT_EQ(names(w->children), (std::vector<std::string>{"a", "c"}));
+    EXPECT_EQ(me.rootNode->FindId(b->id), nullptr);
+    EXPECT_EQ(b->Parent(), w);  // its own link stays
+    EXPECT_EQ(a->Parent(), w);
+    EXPECT_EQ(c->Parent(), w);
+}
+
+TEST(Delete, LogsEachChildWalkedAndAMissingOne) {
+    Node* w = me.rootNode->NewWindow("w");
+    w->NewLabel("a");
+    Node* b = w->NewLabel("b");
+    debugNode = true;
+    EXPECT_THAT(linesOf([&] { w->Delete(b); }),
+                ElementsAre("brel/gui \t 0 4 a", "brel/gui \t 1 5 b", "brel/gui \t\t Deleting this"));
+    debugNode = false;
+    EXPECT_THAT(linesOf([&] { w->Delete(b); }),
+                ElementsAre("brel/gui did not find node to delete 5 b"));
+    EXPECT_EQ(w->children.size(), 1u);
+}
+
+TEST(Delete, SendsNothing) {
+    // Nothing to observe without a plug-in but the tree; the dispatch tests
+    // show that a plug-in receives no record for it.
+    Node* w = me.rootNode->NewWindow("w");
+    Node* a = w->NewLabel("a");
+    w->Delete(a);
+    EXPECT_TRUE(w->children.empty());
+    EXPECT_TRUE(w->hasChildList);
+}
+
+}  // namespace
+}  // namespace gui

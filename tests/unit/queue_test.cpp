@@ -1,2 +1,95 @@
+#include "gui/toolkit/queue.hpp"
+
 #include <gtest/gtest.h>
-TEST(Placeholder, Builds) {}
+
+#include <atomic>
+#include <future>
+#include <thread>
+#include <vector>
+
+namespace gui {
+namespace {
+
+using namespace std::chrono_literals;
+
+// True when f is still blocked after a short while. Only used to show that
+// something waits; never to assert how long anything takes.
+template <class F>
+bool staysBlocked(std::future<F>& f) {
+    return f.wait_for(50ms) == std::future_status::timeout;
+}
+
+TEST(Queue, BufferedSendWaitsOnlyWhenFull) {
+    Queue<int> q(1);
+    EXPECT_TRUE(q.send(1));
+    auto second = std::async(std::launch::async, [&] { return q.send(2); });
+    EXPECT_TRUE(staysBlocked(second));
+    EXPECT_EQ(q.receive(), 1);
+    EXPECT_TRUE(second.get());
+    EXPECT_EQ(q.receive(), 2);
+}
+
+TEST(Queue, HandOverReturnsOnlyOnceTaken) {
+    Queue<int> q(0);
+    auto sent = std::async(std::launch::async, [&] { return q.send(7); });
+    EXPECT_TRUE(staysBlocked(sent));
+    EXPECT_EQ(q.receive(), 7);
+    EXPECT_TRUE(sent.get());
+}
+
+TEST(Queue, CloseDrainsWhatWasAcceptedThenReportsClosed) {
+    Queue<int> q(4);
+    q.send(1);
+    q.send(2);
+    q.close();
+    q.close();  // harmless
+    EXPECT_FALSE(q.send(3));
+    EXPECT_EQ(q.receive(), 1);
+    EXPECT_EQ(q.receive(), 2);
+    EXPECT_EQ(q.receive(), std::nullopt);
+    EXPECT_EQ(q.tryReceive(), std::nullopt);
+}
+
+TEST(Queue, CloseWakesEveryWaiter) {
+    Queue<int> full(1);
+    full.send(0);
+    Queue<int> empty(1);
+    Queue<int> handOver(0);
+    auto blockedSend = std::async(std::launch::async, [&] { return full.send(1); });
+    auto blockedReceive = std::async(std::launch::async, [&] { return empty.receive(); });
+    auto blockedHandOver = std::async(std::launch::async, [&] { return handOver.send(1); });
+    EXPECT_TRUE(staysBlocked(blockedSend));
+    full.close();
+    empty.close();
+    handOver.close();
+    EXPECT_FALSE(blockedSend.get());
+    EXPECT_EQ(blockedReceive.get(), std::nullopt);
+    blockedHandOver.get();  // returns, whatever it reports
+}
+
+TEST(Queue, ManySendersKeepTheirOwnOrder) {
+    Queue<std::pair<int, int>> q(3);
+    constexpr int senders = 4;
+    constexpr int each = 2000;
+    std::vector<std::thread> threads;
+    for (int s = 0; s < senders; ++s) {
+        threads.emplace_back([&, s] {
+            for (int i = 0; i < each; ++i) {
+                q.send({s, i});
+            }
+        });
+    }
+    std::vector<int> next(senders, 0);
+    for (int n = 0; n < senders * each; ++n) {
+        auto v = q.receive();
+        ASSERT_TRUE(v);
+        ASSERT_EQ(v->second, next[v->first]++);
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    EXPECT_EQ(q.size(), 0u);
+}
+
+}  // namespace
+}  // namespace gui
