@@ -123,6 +123,8 @@ bool Node::Checked() {
     return B;
 }
 
+Action Node::snapshot() { return detail::snapshot(this, ActionType::Add); }
+
 void Node::SetCustom(std::function<void()> custom) {
     detail::TreeGuard tree(detail::treeLock());
     Custom = std::move(custom);

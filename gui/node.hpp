@@ -142,6 +142,8 @@ public:
     void set(const SetValue& val);
     std::string GetText();
     bool Checked();
+    // Every field a record carries, read at one moment under the tree lock.
+    Action snapshot();
     Node* Window(std::string_view title);
     // Replaces the callback under the tree lock (the event loop may be reading it).
     void SetCustom(std::function<void()> custom);

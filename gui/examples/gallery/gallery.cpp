@@ -1,0 +1,159 @@
+#include "gui/examples/gallery/gallery.hpp"
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "gui/gui.hpp"
+
+namespace gallery {
+namespace {
+
+using gui::Node;
+
+// Every callback reports the widget's new value on standard error.
+void reportValue(Node* n) {
+    gui::Log("gallery:", n->Name, "=", n->GetText());
+}
+
+void boxes(Node* window) {
+    Node* tab = window->NewTab("Boxes");
+    Node* across = tab->NewBox("across", true);
+    across->NewLabel("left");
+    across->NewLabel("right");
+    Node* down = tab->NewBox("down", false);
+    down->NewLabel("top");
+    down->NewLabel("bottom");
+    Node* grid = tab->NewGrid("grid with a gap", 3, 2);
+    grid->NewLabel("cell 1,1");
+    grid->NewLabel("cell 2,1");
+    grid->At(1, 2)->NewLabel("cell 1,2");
+    grid->At(3, 2)->NewLabel("cell 3,2");  // leaves (3,1) and (2,2) empty
+    tab->NewGroup("a group")->NewLabel("inside the group");
+    tab->NewGroup("another group")->NewLabel("inside another group");
+}
+
+void buttons(Node* window) {
+    Node* tab = window->NewTab("Buttons");
+    Node* plain = tab->NewButton("plain button", nullptr);
+    plain->SetCustom([] { gui::Log("gallery: plain button clicked"); });
+    tab->NewButton("button without callback", nullptr);
+    for (const char* name : {"first check box", "second check box"}) {
+        Node* check = tab->NewCheckbox(name);
+        check->SetCustom([check] { gui::Log("gallery:", check->Name, "=", check->Checked()); });
+    }
+}
+
+void choices(Node* window) {
+    Node* tab = window->NewTab("Choices");
+    Node* drop = tab->NewDropdown("drop-down");
+    for (const char* choice : {"alpha", "beta", "gamma"}) {
+        drop->AddText(choice);
+    }
+    drop->SetCustom([drop] { reportValue(drop); });
+    Node* combo = tab->NewCombobox("combo box");
+    for (const char* choice : {"one", "two"}) {
+        combo->AddText(choice);
+    }
+    combo->SetCustom([combo] { reportValue(combo); });
+}
+
+void texts(Node* window) {
+    Node* tab = window->NewTab("Text");
+    tab->NewLabel("a label");
+    Node* entry = tab->NewEntryLine("entry line");
+    entry->SetCustom([entry] { reportValue(entry); });
+    Node* secret = tab->NewPasswordEntry("password entry");
+    // Its value never goes to the log, only its length.
+    secret->SetCustom([secret] {
+        gui::Log("gallery:", secret->Name, "changed, characters =",
+                 static_cast<std::int64_t>(secret->GetText().size()));
+    });
+    Node* lines = tab->NewTextbox("text box");
+    lines->SetCustom([lines] { reportValue(lines); });
+}
+
+void numbers(Node* window) {
+    Node* tab = window->NewTab("Numbers");
+    Node* slider = tab->NewSlider("slider", 0, 100);
+    Node* spinner = tab->NewSpinner("spinner", -10, 10);
+    for (Node* n : {slider, spinner}) {
+        n->SetCustom([n] { gui::Log("gallery:", n->Name, "=", n->snapshot().I); });
+    }
+    tab->NewImage("image");
+}
+
+void actions(Node* root, Node* window) {
+    Node* tab = window->NewTab("Actions");
+    Node* target = tab->NewLabel("changed by the buttons");
+    Node* choicesBox = tab->NewDropdown("filled by the buttons");
+    Node* toggled = tab->NewButton("shown and enabled in turn", nullptr);
+    auto round = std::make_shared<std::atomic<int>>(0);
+    Node* change = tab->NewButton("change other widgets", nullptr);
+    change->SetCustom([=] {
+        const int r = ++*round;
+        target->SetText("changed " + std::to_string(r) + " times");
+        choicesBox->AddText("choice " + std::to_string(r));
+        if (r % 2 == 1) {
+            toggled->Hide();
+            toggled->Disable();
+        } else {
+            toggled->Show();
+            toggled->Enable();
+        }
+        gui::Log("gallery: changed other widgets, round =", r);
+    });
+    Node* open = tab->NewButton("open a second window", nullptr);
+    open->SetCustom([root] {
+        Node* second = root->NewWindow("second window");
+        second->SetCustom([second] {
+            second->StandardClose();
+            gui::Log("gallery: second window closed");
+        });
+        second->NewLabel("closing this window leaves the program running");
+    });
+    // For watching callbacks run side by side: each click sleeps a second.
+    auto clicks = std::make_shared<std::atomic<int>>(0);
+    Node* slow = tab->NewButton("slow button", nullptr);
+    slow->SetCustom([clicks] {
+        const int n = ++*clicks;
+        gui::Log("gallery: slow button start", n);
+        gui::Sleep(1);
+        gui::Log("gallery: slow button end", n);
+    });
+    // A long build (every record costs its pause), during which events still
+    // have to be taken.
+    Node* many = tab->NewButton("build many widgets", nullptr);
+    many->SetCustom([root] {
+        gui::Log("gallery: building many widgets");
+        Node* w = root->NewWindow("many widgets");
+        w->SetCustom([w] { w->StandardClose(); });
+        Node* box = w->NewBox("many", false);
+        for (int i = 1; i <= 50; ++i) {
+            box->NewLabel("label " + std::to_string(i));
+        }
+        gui::Log("gallery: built many widgets");
+    });
+    Node* name = tab->NewEntryLine("toolkit to load");
+    name->SetText("konsel");
+    Node* load = tab->NewButton("load a second toolkit", nullptr);
+    load->SetCustom([root, name] {
+        const std::string toolkit = name->GetText();
+        gui::Log("gallery: loading toolkit", toolkit);
+        root->LoadToolkit(toolkit);
+    });
+}
+
+}  // namespace
+
+void build(Node* root) {
+    Node* window = root->NewWindow("gallery");
+    boxes(window);
+    buttons(window);
+    choices(window);
+    texts(window);
+    numbers(window);
+    actions(root, window);
+}
+
+}  // namespace gallery
