@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -18,15 +19,17 @@
 namespace gui {
 namespace {
 
-// Guards the prefix. Heap-allocated and never destroyed: threads log until the
-// process ends, after static destructors would have run.
-struct WhereState {
-    std::mutex mutex;
-    std::string text = "gui/log";
-};
-WhereState& whereState() {
-    static auto* s = new WhereState;
-    return *s;
+// The prefix. Every library message sets it, so the common case (unchanged)
+// must cost no lock: readers load the pointer, a writer with a new text
+// installs a new string. Old texts are never freed, since a reader may still
+// hold one; the text changes only when a program sets another prefix.
+std::atomic<const std::string*>& wherePtr() {
+    static std::atomic<const std::string*> p{new std::string("gui/log")};
+    return p;
+}
+std::mutex& whereWriteMutex() {  // serialises writers of a new text
+    static auto* m = new std::mutex;
+    return *m;
 }
 
 // Serialises whole lines on standard error.
@@ -50,17 +53,15 @@ void writeAll(int fd, std::string_view data) {
 
 }  // namespace
 
-std::string Where() {
-    auto& s = whereState();
-    std::lock_guard lock(s.mutex);
-    return s.text;
-}
+std::string Where() { return *wherePtr().load(std::memory_order_acquire); }
 
 void SetWhere(std::string_view where) {
-    auto& s = whereState();
-    std::lock_guard lock(s.mutex);
-    if (s.text != where) {
-        s.text = where;
+    if (*wherePtr().load(std::memory_order_acquire) == where) {
+        return;
+    }
+    std::lock_guard lock(whereWriteMutex());
+    if (*wherePtr().load(std::memory_order_relaxed) != where) {
+        wherePtr().store(new std::string(where), std::memory_order_release);
     }
 }
 
