@@ -2,8 +2,17 @@
 #pragma once
 
 #include <chrono>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include "gui/toolkit/widget.hpp"
+
+namespace gui {
+// Enumerations by name in assertion messages.
+inline void PrintTo(ActionType t, std::ostream* os) { *os << String(t) << " (" << static_cast<long>(t) << ")"; }
+inline void PrintTo(WidgetType t, std::ostream* os) { *os << String(t) << " (" << static_cast<long>(t) << ")"; }
+}  // namespace gui
 
 namespace gui::testing {
 

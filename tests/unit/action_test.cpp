@@ -2,6 +2,7 @@
 
 #include "gui/node.hpp"
 #include "gui/toolkit/entry.hpp"
+#include "tests/support/test_hooks.hpp"
 
 namespace gui {
 namespace {

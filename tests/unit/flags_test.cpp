@@ -77,9 +77,10 @@ TEST(SetFlag, UnknownNameIsLoggedUnderDebugGui) {
 
 TEST(SetDebug, SetsTheGroupAndForwardsEightNames) {
     auto& r = RecordingPlugin::add("rec");
+    // Counted here: a send returns before the recorder has stored the record.
+    std::size_t before = 4;
     for (bool value : {true, false}) {
         SCOPED_TRACE(value);
-        const auto before = r.records().size();
         SetDebug(value);
         for (auto* s : {&debugGui, &debugTabs, &logNow, &logInfo, &logWarn, &logError, &logVerbose,
                         &debugNode, &debugDump, &debugFlags, &debugPlugin, &debugChange, &debugError}) {
@@ -93,6 +94,7 @@ TEST(SetDebug, SetsTheGroupAndForwardsEightNames) {
         for (std::size_t i = 0; i < 8; ++i) {
             expectFlagRecord(got[before + i], names[i], value);
         }
+        before += 8;
     }
 }
 

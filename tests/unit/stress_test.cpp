@@ -9,6 +9,7 @@
 #include "gui/log/log.hpp"
 #include "gui/node.hpp"
 #include "tests/support/recording_plugin.hpp"
+#include "tests/support/test_hooks.hpp"
 
 namespace gui {
 namespace {

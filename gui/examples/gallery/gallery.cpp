@@ -1,5 +1,6 @@
 #include "gui/examples/gallery/gallery.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -35,8 +36,8 @@ void boxes(Node* window) {
 
 void buttons(Node* window) {
     Node* tab = window->NewTab("Buttons");
-    Node* plain = tab->NewButton("plain button", nullptr);
-    plain->SetCustom([] { gui::Log("gallery: plain button clicked"); });
+    // Buttons take their callback when made, so no press can come before it.
+    tab->NewButton("plain button", [] { gui::Log("gallery: plain button clicked"); });
     tab->NewButton("button without callback", nullptr);
     for (const char* name : {"first check box", "second check box"}) {
         Node* check = tab->NewCheckbox(name);
@@ -66,8 +67,11 @@ void texts(Node* window) {
     Node* secret = tab->NewPasswordEntry("password entry");
     // Its value never goes to the log, only its length.
     secret->SetCustom([secret] {
-        gui::Log("gallery:", secret->Name, "changed, characters =",
-                 static_cast<std::int64_t>(secret->GetText().size()));
+        const std::string value = secret->GetText();
+        const auto characters = std::count_if(value.begin(), value.end(), [](unsigned char c) {
+            return (c & 0xC0) != 0x80;  // UTF-8 lead bytes
+        });
+        gui::Log("gallery:", secret->Name, "changed, characters =", static_cast<std::int64_t>(characters));
     });
     Node* lines = tab->NewTextbox("text box");
     lines->SetCustom([lines] { reportValue(lines); });
@@ -89,8 +93,7 @@ void actions(Node* root, Node* window) {
     Node* choicesBox = tab->NewDropdown("filled by the buttons");
     Node* toggled = tab->NewButton("shown and enabled in turn", nullptr);
     auto round = std::make_shared<std::atomic<int>>(0);
-    Node* change = tab->NewButton("change other widgets", nullptr);
-    change->SetCustom([=] {
+    tab->NewButton("change other widgets", [=] {
         const int r = ++*round;
         target->SetText("changed " + std::to_string(r) + " times");
         choicesBox->AddText("choice " + std::to_string(r));
@@ -103,8 +106,7 @@ void actions(Node* root, Node* window) {
         }
         gui::Log("gallery: changed other widgets, round =", r);
     });
-    Node* open = tab->NewButton("open a second window", nullptr);
-    open->SetCustom([root] {
+    tab->NewButton("open a second window", [root] {
         Node* second = root->NewWindow("second window");
         second->SetCustom([second] {
             second->StandardClose();
@@ -114,8 +116,7 @@ void actions(Node* root, Node* window) {
     });
     // For watching callbacks run side by side: each click sleeps a second.
     auto clicks = std::make_shared<std::atomic<int>>(0);
-    Node* slow = tab->NewButton("slow button", nullptr);
-    slow->SetCustom([clicks] {
+    tab->NewButton("slow button", [clicks] {
         const int n = ++*clicks;
         gui::Log("gallery: slow button start", n);
         gui::Sleep(1);
@@ -123,8 +124,7 @@ void actions(Node* root, Node* window) {
     });
     // A long build (every record costs its pause), during which events still
     // have to be taken.
-    Node* many = tab->NewButton("build many widgets", nullptr);
-    many->SetCustom([root] {
+    tab->NewButton("build many widgets", [root] {
         gui::Log("gallery: building many widgets");
         Node* w = root->NewWindow("many widgets");
         w->SetCustom([w] { w->StandardClose(); });
@@ -136,8 +136,7 @@ void actions(Node* root, Node* window) {
     });
     Node* name = tab->NewEntryLine("toolkit to load");
     name->SetText("konsel");
-    Node* load = tab->NewButton("load a second toolkit", nullptr);
-    load->SetCustom([root, name] {
+    tab->NewButton("load a second toolkit", [root, name] {
         const std::string toolkit = name->GetText();
         gui::Log("gallery: loading toolkit", toolkit);
         root->LoadToolkit(toolkit);
