@@ -7,9 +7,8 @@
 namespace gui {
 
 // Sends n and its whole subtree to p as Add records, parents first, siblings in
-// creation order, with no pause. Caller holds the dispatch lock.
+// creation order, with no pause, each logged under logNow as "redo()". Caller
+// holds the dispatch lock.
 void redraw(Node* n, aplug* p);
-// Sends the one node n to p as an Add record.
-void redo(Node* n, aplug* p);
 
 }  // namespace gui

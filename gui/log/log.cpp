@@ -1,5 +1,6 @@
 #include "gui/log/log.hpp"
 
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -99,7 +100,13 @@ void endProcess(int status) {
     std::quick_exit(status);
 }
 
-__attribute__((weak)) void pause(std::chrono::milliseconds d) { std::this_thread::sleep_for(d); }
+__attribute__((weak)) void pause(std::chrono::milliseconds d) {
+    // The default timer slack (50 µs) would add to every 20 ms pause after a
+    // send; the setting is per thread, so it is made once on each.
+    thread_local const bool precise = ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0;
+    (void)precise;
+    std::this_thread::sleep_for(d);
+}
 
 }  // namespace logdetail
 

@@ -131,7 +131,10 @@ void Sleep(const First& first, const Rest&...) {
 // running static destructors (plug-in threads may still be drawing).
 template <class... Args>
 [[noreturn]] void Exit(const Args&... values) {
-    std::string list = "[" + logfmt::join(values...) + "]";
+    // Appended, not concatenated: GCC 12 at -O3 warns falsely on the latter.
+    std::string list = "[";
+    list += logfmt::join(values...);
+    list += ']';
     Log(LogError, "exit", list);
     logdetail::endProcess(0);
 }

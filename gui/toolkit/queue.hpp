@@ -47,6 +47,36 @@ public:
         return true;
     }
 
+    // Sends [first, last) in order, as many at a time as there is room for,
+    // so a long run costs one lock and one wake-up per batch rather than per
+    // value. Returns how many were accepted (fewer only when closed). A
+    // hand-over queue takes them one by one. Any thread.
+    template <class It>
+    std::size_t sendAll(It first, It last) {
+        std::size_t accepted = 0;
+        if (capacity_ == 0) {
+            for (; first != last && send(*first); ++first) {
+                ++accepted;
+            }
+            return accepted;
+        }
+        while (first != last) {
+            std::unique_lock lock(mutex_);
+            canSend_.wait(lock, [&] { return closed_ || items_.size() < slots(); });
+            if (closed_) {
+                return accepted;
+            }
+            for (; first != last && items_.size() < slots(); ++first) {
+                items_.push_back(*first);
+                ++pushed_;
+                ++accepted;
+            }
+            lock.unlock();
+            canReceive_.notify_one();
+        }
+        return accepted;
+    }
+
     // Waits for a value. Returns nothing once the queue is closed and every
     // accepted value has been taken. Any thread.
     std::optional<T> receive() {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <future>
+#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -65,6 +66,26 @@ TEST(Queue, CloseWakesEveryWaiter) {
     EXPECT_FALSE(blockedSend.get());
     EXPECT_EQ(blockedReceive.get(), std::nullopt);
     blockedHandOver.get();  // returns, whatever it reports
+}
+
+TEST(Queue, SendAllKeepsOrderAcrossBatchesAndStopsAtClose) {
+    for (std::size_t capacity : {0u, 1u, 3u, 64u}) {
+        SCOPED_TRACE(capacity);
+        Queue<int> q(capacity);
+        std::vector<int> values(100);
+        std::iota(values.begin(), values.end(), 0);
+        auto sent = std::async(std::launch::async, [&] { return q.sendAll(values.begin(), values.end()); });
+        for (int want : values) {
+            ASSERT_EQ(q.receive(), want);
+        }
+        EXPECT_EQ(sent.get(), values.size());
+    }
+    Queue<int> full(2);
+    const std::vector<int> five{1, 2, 3, 4, 5};
+    auto partial = std::async(std::launch::async, [&] { return full.sendAll(five.begin(), five.end()); });
+    EXPECT_TRUE(staysBlocked(partial));
+    full.close();
+    EXPECT_EQ(partial.get(), 2u);
 }
 
 TEST(Queue, ManySendersKeepTheirOwnOrder) {
