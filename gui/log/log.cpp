@@ -10,8 +10,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #if defined(BREL_SANITIZER_BUILD) && !defined(BREL_TSAN_BUILD)
 #include <sanitizer/lsan_interface.h>
@@ -22,15 +24,22 @@ namespace {
 
 // The prefix. Every library message sets it, so the common case (unchanged)
 // must cost no lock: readers load the pointer, a writer with a new text
-// installs a new string. Old texts are never freed, since a reader may still
-// hold one; the text changes only when a program sets another prefix.
-std::atomic<const std::string*>& wherePtr() {
-    static std::atomic<const std::string*> p{new std::string("gui/log")};
-    return p;
-}
-std::mutex& whereWriteMutex() {  // serialises writers of a new text
-    static auto* m = new std::mutex;
-    return *m;
+// installs a new string. Texts are kept until the process ends, since a
+// reader may still hold an old one; the text changes only when a program
+// sets another prefix.
+struct WhereTexts {
+    std::atomic<const std::string*> current{nullptr};
+    std::mutex mutex;  // guards texts, serialises writers
+    std::vector<std::unique_ptr<const std::string>> texts;
+};
+WhereTexts& whereTexts() {
+    static auto* w = [] {
+        auto* t = new WhereTexts;  // never destroyed: threads log until the end
+        t->texts.push_back(std::make_unique<const std::string>("gui/log"));
+        t->current = t->texts.back().get();
+        return t;
+    }();
+    return *w;
 }
 
 // Serialises whole lines on standard error.
@@ -54,15 +63,17 @@ void writeAll(int fd, std::string_view data) {
 
 }  // namespace
 
-std::string Where() { return *wherePtr().load(std::memory_order_acquire); }
+std::string Where() { return *whereTexts().current.load(std::memory_order_acquire); }
 
 void SetWhere(std::string_view where) {
-    if (*wherePtr().load(std::memory_order_acquire) == where) {
+    auto& w = whereTexts();
+    if (*w.current.load(std::memory_order_acquire) == where) {
         return;
     }
-    std::lock_guard lock(whereWriteMutex());
-    if (*wherePtr().load(std::memory_order_relaxed) != where) {
-        wherePtr().store(new std::string(where), std::memory_order_release);
+    std::lock_guard lock(w.mutex);
+    if (*w.current.load(std::memory_order_relaxed) != where) {
+        w.texts.push_back(std::make_unique<const std::string>(where));
+        w.current.store(w.texts.back().get(), std::memory_order_release);
     }
 }
 

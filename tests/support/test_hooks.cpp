@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <mutex>
-#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -42,17 +41,28 @@ std::vector<std::chrono::milliseconds> pauses() {
     return recorded;
 }
 
+namespace {
+// "YYYY/MM/DD HH:MM:SS " at the start of a line.
+bool hasStamp(const std::string& line) {
+    static constexpr std::string_view form = "dddd/dd/dd dd:dd:dd ";
+    if (line.size() < form.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < form.size(); ++i) {
+        const bool digit = line[i] >= '0' && line[i] <= '9';
+        if (form[i] == 'd' ? !digit : line[i] != form[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+}  // namespace
+
 std::vector<std::string> stderrLines(const std::string& captured) {
-    static const std::regex stamp(R"(^\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} )");
     std::vector<std::string> lines;
     std::istringstream in(captured);
     for (std::string line; std::getline(in, line);) {
-        std::smatch m;
-        if (std::regex_search(line, m, stamp)) {
-            lines.push_back(line.substr(m.length(0)));
-        } else {
-            lines.push_back("NO STAMP: " + line);
-        }
+        lines.push_back(hasStamp(line) ? line.substr(20) : "NO STAMP: " + line);
     }
     return lines;
 }

@@ -6,7 +6,7 @@
 
 #include <cmath>
 #include <iostream>
-#include <regex>
+#include <ctime>
 
 #include "gui/node.hpp"
 #include "tests/support/test_hooks.hpp"
@@ -27,11 +27,22 @@ std::vector<std::string> linesOf(F&& f) {
 }
 
 TEST(LogLine, StartsWithLocalDateAndTime) {
+    const std::time_t before = std::time(nullptr);
     ::testing::internal::CaptureStderr();
     Log("hello", 1);
     const std::string out = ::testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(std::regex_match(out, std::regex(R"(\d{4}/\d{2}/\d{2} \d{2}:\d{2}:\d{2} hello 1\n)")))
-        << out;
+    const std::time_t after = std::time(nullptr);
+    EXPECT_THAT(stderrLines(out), ElementsAre("hello 1"));
+    // The stamp is the local time of the call, to the second.
+    bool matches = false;
+    for (std::time_t t = before; t <= after; ++t) {
+        std::tm local{};
+        localtime_r(&t, &local);
+        char stamp[32];
+        std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S hello 1\n", &local);
+        matches = matches || out == stamp;
+    }
+    EXPECT_TRUE(matches) << out;
 }
 
 TEST(LogLine, ValuesInTheirDefaultForms) {
@@ -52,7 +63,7 @@ TEST(LogLine, ValuesInTheirDefaultForms) {
         {logfmt::join(static_cast<ActionType>(19)), "ActionType.String() Error"},
         {logfmt::join(std::vector<int>{1, 2, 3}, std::vector<std::string>{}), "[1 2 3] []"},
         {logfmt::join(static_cast<Node*>(nullptr), nullptr), "nil nil"},
-        {logfmt::join(w), "node(3 Window main)"},
+        {logfmt::join(w), "node(" + std::to_string(w->id) + " Window main)"},
         {logfmt::join(std::function<void()>{}), "nil"},
     };
     for (const Row& r : rows) {
@@ -63,7 +74,7 @@ TEST(LogLine, ValuesInTheirDefaultForms) {
 TEST(LogLine, NodeNeverShowsItsValues) {
     Node* key = me.rootNode->NewWindow("w")->NewPasswordEntry("CF_API_KEY");
     key->SetText("secret-value");
-    EXPECT_EQ(logfmt::join(key), "node(4 Textbox CF_API_KEY)");
+    EXPECT_EQ(logfmt::join(key), "node(" + std::to_string(key->id) + " Textbox CF_API_KEY)");
 }
 
 TEST(Log, FirstValueDecides) {

@@ -13,7 +13,7 @@ std::string mask(std::string_view clear) {
             ++points;
         }
     }
-    return std::string(points, '*');
+    return std::string(points, '*');  // NOLINT(modernize-return-braced-init-list): not a list
 }
 
 ordered_json kindJson(gui::WidgetType kind) {
@@ -31,18 +31,18 @@ ordered_json actionJson(gui::ActionType type) {
     }
     // String() leaves these valid kinds without a name.
     switch (type) {
-    case gui::ActionType::User:
-        return "User";
-    case gui::ActionType::InitToolkit:
-        return "InitToolkit";
-    case gui::ActionType::CloseToolkit:
-        return "CloseToolkit";
-    case gui::ActionType::UserQuit:
-        return "UserQuit";
-    case gui::ActionType::EnableDebug:
-        return "EnableDebug";
-    default:
-        return static_cast<std::int64_t>(type);
+        case gui::ActionType::User:
+            return "User";
+        case gui::ActionType::InitToolkit:
+            return "InitToolkit";
+        case gui::ActionType::CloseToolkit:
+            return "CloseToolkit";
+        case gui::ActionType::UserQuit:
+            return "UserQuit";
+        case gui::ActionType::EnableDebug:
+            return "EnableDebug";
+        default:
+            return static_cast<std::int64_t>(type);
     }
 }
 

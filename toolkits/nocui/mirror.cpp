@@ -7,41 +7,40 @@ namespace nocui {
 using gui::ActionType;
 using gui::WidgetType;
 
-bool hasChoices(WidgetType kind) {
-    return kind == WidgetType::Dropdown || kind == WidgetType::Combobox;
-}
+bool hasChoices(WidgetType kind) { return kind == WidgetType::Dropdown || kind == WidgetType::Combobox; }
 
 void Mirror::apply(const gui::Action& rec) {
-    // Flag records name a debug switch, not a widget.
-    if (rec.WidgetType == WidgetType::Flag) {
+    // Flag records (Set on the Flag kind) name a debug switch, not a widget;
+    // the tree's own "flag" node arrives as an Add and is mirrored like any other.
+    if (rec.WidgetType == WidgetType::Flag && rec.ActionType != ActionType::Add) {
         return;
     }
     switch (rec.ActionType) {
-    case ActionType::InitToolkit:
-        // A replay of the whole tree follows.
-        nodes_.clear();
-        children_.clear();
-        closed_ = false;
-        return;
-    case ActionType::CloseToolkit:
-        closed_ = true;
-        return;
-    case ActionType::Add:
-        add(rec);
-        return;
-    case ActionType::Delete:
-        remove(rec.WidgetId);
-        return;
-    // Queries and events travel the other way; they change nothing here.
-    case ActionType::Dump:
-    case ActionType::Get:
-    case ActionType::GetText:
-    case ActionType::User:
-    case ActionType::UserQuit:
-    case ActionType::EnableDebug:
-        return;
-    default:
-        break;
+        case ActionType::InitToolkit:
+            // A replay of the whole tree follows.
+            nodes_.clear();
+            children_.clear();
+            closed_ = false;
+            return;
+        case ActionType::CloseToolkit:
+            closed_ = true;
+            return;
+        case ActionType::Add:
+            add(rec);
+            return;
+        case ActionType::Delete:
+            remove(rec.WidgetId);
+            return;
+        // Queries and events travel the other way; they change nothing here.
+        case ActionType::Dump:
+        case ActionType::Get:
+        case ActionType::GetText:
+        case ActionType::User:
+        case ActionType::UserQuit:
+        case ActionType::EnableDebug:
+            return;
+        default:
+            break;
     }
 
     const auto it = nodes_.find(rec.WidgetId);
@@ -51,25 +50,25 @@ void Mirror::apply(const gui::Action& rec) {
     Node& node = it->second;
     update(node, rec);
     switch (rec.ActionType) {
-    case ActionType::Show:
-        node.shown = true;
-        break;
-    case ActionType::Hide:
-        node.shown = false;
-        break;
-    case ActionType::Enable:
-        node.enabled = true;
-        break;
-    case ActionType::Disable:
-        node.enabled = false;
-        break;
-    case ActionType::AddText:
-        if (hasChoices(node.kind)) {
-            node.choices.push_back(rec.Text.empty() ? rec.S : rec.Text);
-        }
-        break;
-    default:
-        break;
+        case ActionType::Show:
+            node.shown = true;
+            break;
+        case ActionType::Hide:
+            node.shown = false;
+            break;
+        case ActionType::Enable:
+            node.enabled = true;
+            break;
+        case ActionType::Disable:
+            node.enabled = false;
+            break;
+        case ActionType::AddText:
+            if (hasChoices(node.kind)) {
+                node.choices.push_back(rec.Text.empty() ? rec.S : rec.Text);
+            }
+            break;
+        default:
+            break;
     }
 }
 

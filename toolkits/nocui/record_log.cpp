@@ -5,7 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
+#include <system_error>
 
 #include "json.hpp"
 #include "thread.hpp"
@@ -46,7 +46,7 @@ void writerLoop(const std::shared_ptr<RecordLog::Shared>& shared, const std::str
     int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         std::fprintf(stderr, "nocui: cannot open actions file %s: %s\n", path.c_str(),
-                     std::strerror(errno));
+                     std::generic_category().message(errno).c_str());
     }
     std::deque<RecordLog::Item> batch;
     for (;;) {
@@ -69,7 +69,7 @@ void writerLoop(const std::shared_ptr<RecordLog::Shared>& shared, const std::str
             // One write(2) per line, so a reader never sees half a record.
             if (!writeAll(fd, line(recordJson(item.rec, item.masked)) + '\n')) {
                 std::fprintf(stderr, "nocui: cannot write actions file %s: %s\n", path.c_str(),
-                             std::strerror(errno));
+                             std::generic_category().message(errno).c_str());
                 ::close(fd);
                 fd = -1;
             }

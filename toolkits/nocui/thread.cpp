@@ -1,8 +1,8 @@
 #include "thread.hpp"
 
 #include <pthread.h>
-#include <signal.h>
 
+#include <csignal>
 #include <thread>
 
 namespace nocui {

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "toolkits/nocui/json.hpp"
+
+namespace {
+
+using gui::Action;
+using gui::ActionType;
+using gui::WidgetType;
+using nlohmann::json;
+
+TEST(RecordJson, LineHasEveryFieldButAInDeclarationOrder) {
+    const Action rec{.ActionType = ActionType::Add,
+                     .WidgetType = WidgetType::Button,
+                     .WidgetId = 5,
+                     .ParentId = 1,
+                     .Text = "Go \"now\"",
+                     .Name = "go",
+                     .B = true,
+                     .I = -3,
+                     .S = "s",
+                     .X = 1,
+                     .Y = 2,
+                     .W = 3,
+                     .H = 4,
+                     .AtW = 5,
+                     .AtH = 6,
+                     .Margin = true,
+                     .Expand = true,
+                     .A = 42,
+                     .Password = false};
+    EXPECT_EQ(nocui::line(nocui::recordJson(rec, false)),
+              R"({"ActionType":"Add","WidgetType":"Button","WidgetId":5,"ParentId":1,)"
+              R"("Text":"Go \"now\"","Name":"go","B":true,"I":-3,"S":"s","X":1,"Y":2,)"
+              R"("W":3,"H":4,"AtW":5,"AtH":6,"Margin":true,"Expand":true,"Password":false})");
+}
+
+TEST(RecordJson, KindsAreWrittenByName) {
+    struct Case {
+        Action rec;
+        json type;
+        json kind;
+    };
+    const std::vector<Case> cases = {
+        {{.ActionType = ActionType::InitToolkit}, "InitToolkit", "Unknown"},
+        {{.ActionType = ActionType::CloseToolkit}, "CloseToolkit", "Unknown"},
+        {{.ActionType = ActionType::User, .WidgetType = WidgetType::Window}, "User", "Window"},
+        {{.ActionType = ActionType::UserQuit}, "UserQuit", "Unknown"},
+        {{.ActionType = ActionType::EnableDebug}, "EnableDebug", "Unknown"},
+        {{.ActionType = ActionType::Set, .WidgetType = WidgetType::Flag}, "Set", "Flag"},
+        {{.ActionType = ActionType::Dump, .WidgetType = WidgetType::Stdout}, "Dump", "Stdout"},
+        {{.ActionType = ActionType::Unpad, .WidgetType = WidgetType::Spinner}, "Unpad", "Spinner"},
+        // Values from a newer library: the number, rather than an error text.
+        {{.ActionType = static_cast<ActionType>(99), .WidgetType = static_cast<WidgetType>(-4)}, 99, -4},
+    };
+    for (const auto& c : cases) {
+        const auto j = json::parse(nocui::line(nocui::recordJson(c.rec, false)));
+        EXPECT_EQ(j["ActionType"], c.type);
+        EXPECT_EQ(j["WidgetType"], c.kind);
+        EXPECT_EQ(j.size(), 18u);
+        EXPECT_FALSE(j.contains("A"));
+    }
+}
+
+TEST(Mask, OneStarPerCodePoint) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"", ""},
+        {"abc", "***"},
+        {"p\xc3\xa4ssw\xc3\xb6rd", "********"},  // two-byte letters
+        {"\xf0\x9f\x94\x91x", "**"},             // a four-byte symbol
+        {"\xff\xfe", "**"},                      // not UTF-8 at all
+        {"a\x80\x80", "*"},                      // stray continuation bytes
+    };
+    for (const auto& [clear, masked] : cases) {
+        EXPECT_EQ(nocui::mask(clear), masked) << clear;
+    }
+}
+
+TEST(RecordJson, MaskedRecordHidesTextAndSOnly) {
+    const Action rec{.ActionType = ActionType::SetText,
+                     .WidgetType = WidgetType::Textbox,
+                     .WidgetId = 3,
+                     .Text = "hunter2",
+                     .Name = "pw",
+                     .S = "hunter2",
+                     .Password = true};
+    const std::string out = nocui::line(nocui::recordJson(rec, true));
+    EXPECT_EQ(out.find("hunter2"), std::string::npos);
+    const auto j = json::parse(out);
+    EXPECT_EQ(j["S"], "*******");
+    EXPECT_EQ(j["Text"], "*******");
+    EXPECT_EQ(j["Name"], "pw");
+}
+
+TEST(RecordJson, InvalidUtf8IsReplacedNotThrown) {
+    const Action rec{.Text = "a\xff", .Name = "\xc3", .S = "\xed\xa0\x80"};
+    std::string out;
+    ASSERT_NO_THROW(out = nocui::line(nocui::recordJson(rec, false)));
+    const auto j = json::parse(out);  // and the result is valid JSON
+    EXPECT_EQ(j["Text"], "a\xef\xbf\xbd");
+}
+
+TEST(NodeJson, ShowsTheNodeWithChoicesOnlyForDropDowns) {
+    nocui::Node drop{.id = 4,
+                     .parent = 1,
+                     .kind = WidgetType::Combobox,
+                     .name = "zone",
+                     .text = "b",
+                     .S = "b",
+                     .AtW = 2,
+                     .AtH = 3,
+                     .enabled = false,
+                     .choices = {"a", "b"}};
+    EXPECT_EQ(json::parse(nocui::line(nocui::nodeJson(drop))),
+              json::parse(R"({"id":4,"parent":1,"kind":"Combobox","name":"zone","text":"b",
+                  "S":"b","B":false,"I":0,"X":0,"Y":0,"cell":[2,3],"enabled":false,
+                  "shown":true,"password":false,"choices":["a","b"]})"));
+
+    const nocui::Node button{.id = 5, .kind = WidgetType::Button};
+    EXPECT_FALSE(nocui::nodeJson(button).contains("choices"));
+}
+
+TEST(NodeJson, PasswordEntryShowsItsValueMasked) {
+    const nocui::Node entry{.id = 6,
+                            .kind = WidgetType::Textbox,
+                            .name = "secret",
+                            .text = "hunter2",
+                            .S = "hunter2",
+                            .X = 1,
+                            .password = true};
+    const auto out = nocui::line(nocui::treeJson({entry}));
+    EXPECT_EQ(out.find("hunter2"), std::string::npos);
+    const auto j = json::parse(out).at(0);
+    EXPECT_EQ(j["S"], "*******");
+    EXPECT_EQ(j["text"], "*******");
+    EXPECT_EQ(j["password"], true);
+}
+
+}  // namespace

@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "toolkits/nocui/mirror.hpp"
+
+namespace {
+
+using gui::Action;
+using gui::ActionType;
+using gui::WidgetType;
+using nocui::Mirror;
+
+Action add(WidgetType kind, std::int64_t id, std::int64_t parent, std::string name = {}) {
+    return Action{.ActionType = ActionType::Add,
+                  .WidgetType = kind,
+                  .WidgetId = id,
+                  .ParentId = parent,
+                  .Name = std::move(name)};
+}
+
+Action with(ActionType type, Action snapshot) {
+    snapshot.ActionType = type;
+    return snapshot;
+}
+
+std::vector<std::int64_t> order(const Mirror& m) {
+    std::vector<std::int64_t> ids;
+    for (const auto& node : m.treeOrder()) {
+        ids.push_back(node.id);
+    }
+    return ids;
+}
+
+// Children are added out of id order, so tree order and id order differ.
+class MirrorTree : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const auto& rec :
+             {add(WidgetType::Root, 0, 0), add(WidgetType::Window, 1, 0), add(WidgetType::Box, 2, 1),
+              add(WidgetType::Button, 5, 2), add(WidgetType::Label, 3, 2), add(WidgetType::Window, 4, 0)}) {
+            m.apply(rec);
+        }
+    }
+    Mirror m;
+};
+
+TEST_F(MirrorTree, ListsPreOrderWithChildrenInAddOrder) {
+    EXPECT_EQ(order(m), (std::vector<std::int64_t>{0, 1, 2, 5, 3, 4}));
+    EXPECT_EQ(m.find(0)->parent, 0);
+}
+
+TEST_F(MirrorTree, DeleteRemovesTheWholeSubtree) {
+    m.apply(with(ActionType::Delete, add(WidgetType::Box, 2, 1)));
+    EXPECT_EQ(order(m), (std::vector<std::int64_t>{0, 1, 4}));
+    EXPECT_EQ(m.find(5), nullptr);
+    EXPECT_EQ(m.find(3), nullptr);
+
+    m.apply(add(WidgetType::Button, 5, 1));  // the id can come back
+    EXPECT_EQ(order(m), (std::vector<std::int64_t>{0, 1, 5, 4}));
+}
+
+TEST_F(MirrorTree, SnapshotWithAnotherParentMovesTheNodeLast) {
+    m.apply(with(ActionType::Move, add(WidgetType::Box, 2, 4)));
+    EXPECT_EQ(order(m), (std::vector<std::int64_t>{0, 1, 4, 2, 5, 3}));
+    m.apply(with(ActionType::Move, add(WidgetType::Window, 1, 0)));  // same parent: stays
+    EXPECT_EQ(order(m), (std::vector<std::int64_t>{0, 1, 4, 2, 5, 3}));
+}
+
+TEST_F(MirrorTree, ReAddedRootStaysOutsideItsOwnChildren) {
+    m.apply(add(WidgetType::Root, 0, 0));
+    EXPECT_EQ(order(m), (std::vector<std::int64_t>{0, 1, 2, 5, 3, 4}));
+}
+
+TEST(Mirror, OnlyAddCreatesNodes) {
+    const std::vector<Action> records = {
+        {.ActionType = ActionType::Set, .WidgetType = WidgetType::Flag, .B = true, .S = "trace"},
+        {.ActionType = ActionType::Dump, .WidgetId = 7},
+        {.ActionType = ActionType::InitToolkit},
+        {.ActionType = ActionType::CloseToolkit},
+        with(ActionType::SetText, add(WidgetType::Textbox, 8, 0)),
+        with(ActionType::Show, add(WidgetType::Label, 9, 0)),
+        with(ActionType::Delete, add(WidgetType::Label, 9, 0)),
+    };
+    for (const auto& rec : records) {
+        Mirror m;
+        m.apply(rec);
+        EXPECT_EQ(m.size(), 0u) << gui::String(rec.ActionType);
+    }
+}
+
+TEST(Mirror, FlagRecordLeavesTheRootAlone) {
+    Mirror m;
+    m.apply(add(WidgetType::Root, 0, 0));
+    m.apply(add(WidgetType::Flag, 1, 0));  // the tree's own "flag" node is a node like any other
+    ASSERT_NE(m.find(1), nullptr);
+    m.apply({.ActionType = ActionType::Set, .WidgetType = WidgetType::Flag, .B = true, .S = "trace"});
+    EXPECT_EQ(m.find(0)->S, "");
+    EXPECT_FALSE(m.find(0)->B);
+    EXPECT_EQ(m.find(0)->kind, WidgetType::Root);
+}
+
+TEST(Mirror, EverySnapshotRecordTakesItsValues) {
+    for (const auto type : {ActionType::Add, ActionType::Set, ActionType::SetText, ActionType::AddText,
+                            ActionType::Show, ActionType::Margin, ActionType::Pad, ActionType::Move}) {
+        Mirror m;
+        m.apply(add(WidgetType::Textbox, 4, 0, "old"));
+        Action rec{.ActionType = type,
+                   .WidgetType = WidgetType::Textbox,
+                   .WidgetId = 4,
+                   .Text = "t",
+                   .Name = "n",
+                   .B = true,
+                   .I = -7,
+                   .S = "s",
+                   .X = 1,
+                   .Y = 9,
+                   .AtW = 2,
+                   .AtH = 3,
+                   .Password = true};
+        m.apply(rec);
+        const nocui::Node& n = *m.find(4);
+        const auto name = gui::String(type);
+        EXPECT_EQ(n.text, "t") << name;
+        EXPECT_EQ(n.name, "n") << name;
+        EXPECT_TRUE(n.B) << name;
+        EXPECT_EQ(n.I, -7) << name;
+        EXPECT_EQ(n.S, "s") << name;
+        EXPECT_EQ(n.X, 1) << name;
+        EXPECT_EQ(n.Y, 9) << name;
+        EXPECT_EQ(n.AtW, 2) << name;
+        EXPECT_EQ(n.AtH, 3) << name;
+        EXPECT_TRUE(n.password) << name;
+        EXPECT_TRUE(m.isPassword(4)) << name;
+    }
+}
+
+TEST(Mirror, ShownAndEnabledFollowTheirRecordsAndSurviveReAdd) {
+    Mirror m;
+    const Action button = add(WidgetType::Button, 1, 0);
+    m.apply(button);
+    EXPECT_TRUE(m.find(1)->shown);
+    EXPECT_TRUE(m.find(1)->enabled);
+
+    m.apply(with(ActionType::Hide, button));
+    m.apply(with(ActionType::Disable, button));
+    m.apply(button);
+    EXPECT_FALSE(m.find(1)->shown);
+    EXPECT_FALSE(m.find(1)->enabled);
+
+    m.apply(with(ActionType::Show, button));
+    m.apply(with(ActionType::Enable, button));
+    EXPECT_TRUE(m.find(1)->shown);
+    EXPECT_TRUE(m.find(1)->enabled);
+}
+
+TEST(Mirror, DropDownChoicesComeFromAddTextAndFromAnnouncedValues) {
+    Mirror m;
+    Action drop = add(WidgetType::Dropdown, 2, 0);
+    drop.S = "last";  // a replayed drop-down: only its last choice survives
+    m.apply(drop);
+    EXPECT_EQ(m.find(2)->choices, std::vector<std::string>{"last"});
+
+    drop.ActionType = ActionType::AddText;
+    drop.Text = drop.S = "one";
+    m.apply(drop);
+    m.apply(drop);  // each AddText adds one, even a repeat
+    drop.ActionType = ActionType::Add;
+    m.apply(drop);  // re-announced with a known choice: nothing new
+    drop.S = drop.Text = "two";
+    m.apply(drop);
+    drop.ActionType = ActionType::SetText;
+    drop.S = drop.Text = "typed";
+    m.apply(drop);  // a new text is not a new choice
+    EXPECT_EQ(m.find(2)->choices, (std::vector<std::string>{"last", "one", "one", "two"}));
+
+    Action label = add(WidgetType::Label, 3, 0);
+    label.S = "x";
+    m.apply(label);
+    m.apply(with(ActionType::AddText, label));
+    EXPECT_TRUE(m.find(3)->choices.empty());
+}
+
+TEST(Mirror, InitStartsOverAndCloseIsRemembered) {
+    Mirror m;
+    m.apply(add(WidgetType::Root, 0, 0));
+    m.apply({.ActionType = ActionType::CloseToolkit});
+    EXPECT_TRUE(m.closed());
+    EXPECT_EQ(m.size(), 1u);  // queries still see the tree
+
+    m.apply({.ActionType = ActionType::InitToolkit});
+    EXPECT_FALSE(m.closed());
+    EXPECT_EQ(m.size(), 0u);
+}
+
+TEST(Mirror, ChildBeforeItsParentHangsUnderItOnceItArrives) {
+    Mirror m;
+    m.apply(add(WidgetType::Button, 7, 6));
+    EXPECT_EQ(order(m), std::vector<std::int64_t>{7});
+    m.apply(add(WidgetType::Root, 0, 0));
+    m.apply(add(WidgetType::Box, 6, 0));
+    EXPECT_EQ(order(m), (std::vector<std::int64_t>{0, 6, 7}));
+}
+
+TEST(Mirror, ParentLinksThatFormACycleNeitherHangNorLoseNodes) {
+    Mirror m;
+    m.apply(add(WidgetType::Box, 8, 9));
+    m.apply(add(WidgetType::Box, 9, 8));
+    m.apply(add(WidgetType::Box, 10, 8));
+    m.apply(with(ActionType::Move, add(WidgetType::Box, 8, 10)));
+    auto ids = order(m);
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(ids, (std::vector<std::int64_t>{8, 9, 10}));
+
+    m.apply(with(ActionType::Delete, add(WidgetType::Box, 9, 8)));
+    EXPECT_EQ(order(m), (std::vector<std::int64_t>{8, 10}));
+    m.apply(with(ActionType::Delete, add(WidgetType::Box, 8, 10)));
+    EXPECT_EQ(m.size(), 0u);
+}
+
+TEST(Mirror, UserValuesLandInTheirFieldOnly) {
+    Mirror m;
+    m.apply(add(WidgetType::Slider, 1, 0));
+    EXPECT_TRUE(m.setUserValue(1, std::int64_t{42}));
+    EXPECT_TRUE(m.setUserValue(1, true));
+    EXPECT_TRUE(m.setUserValue(1, std::string("hi")));
+    EXPECT_EQ(m.find(1)->I, 42);
+    EXPECT_TRUE(m.find(1)->B);
+    EXPECT_EQ(m.find(1)->S, "hi");
+    EXPECT_FALSE(m.setUserValue(2, true));
+    EXPECT_EQ(m.size(), 1u);
+}
+
+TEST(Mirror, IdsNamedAreInIdOrder) {
+    Mirror m;
+    for (const std::int64_t id : {9, 3, 5, 1}) {
+        m.apply(add(WidgetType::Button, id, 0, id == 5 ? "other" : "ok button"));
+    }
+    EXPECT_EQ(m.idsNamed("ok button"), (std::vector<std::int64_t>{1, 3, 9}));
+    EXPECT_TRUE(m.idsNamed("ok").empty());
+}
+
+}  // namespace

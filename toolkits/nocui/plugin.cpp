@@ -1,0 +1,184 @@
+// The headless toolkit: keeps a mirror of the widget tree, optionally logs
+// every record to NOCUI_ACTIONS and takes commands on NOCUI_SOCKET.
+//
+// The settings are named after the file the plug-in was loaded from, so a
+// copy loaded as a second toolkit (nocuitwo.so: NOCUITWO_ACTIONS and
+// NOCUITWO_SOCKET) neither shares the first one's file nor takes its socket.
+//
+// Threads: the reader takes records off the action queue and never waits for
+// anything but the next record; the log writer does the file I/O; the socket
+// threads answer commands and are the only ones that send events.
+#include <dlfcn.h>
+
+#include <any>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "commands.hpp"
+#include "control_socket.hpp"
+#include "gui/toolkit/entry.hpp"
+#include "mirror.hpp"
+#include "record_log.hpp"
+#include "thread.hpp"
+
+namespace {
+
+// Room for bursts, so the library's sends rarely wait for a thread switch.
+constexpr std::size_t actionCapacity = 1024;
+
+// How long exit waits for the actions file to catch up.
+constexpr std::chrono::seconds exitFlushLimit{2};
+
+// Travels in Action::A, which the library never sets: asks the reader to
+// open the latch once everything queued before it has been written.
+struct FlushRequest {
+    std::shared_ptr<nocui::Latch> done;
+};
+
+// Filled in before any of the plug-in's threads starts, then never changed;
+// the mirror has its own guard, the log and the socket theirs.
+struct Plugin {
+    gui::ActionQueue* actions = nullptr;
+    gui::ActionQueue* guiChan = nullptr;
+    nocui::SharedMirror mirror;
+    std::unique_ptr<nocui::RecordLog> log;  // null without an actions file
+    std::unique_ptr<nocui::Commands> commands;
+    std::unique_ptr<nocui::ControlSocket> socket;  // null without a socket
+};
+
+// Set once by Callback and never freed: detached threads and exit handlers
+// use it until the process ends.
+std::atomic<Plugin*> plugin{nullptr};
+
+gui::ActionQueue* pluginChannel() {
+    static auto* const queue = new gui::ActionQueue(actionCapacity);
+    return queue;
+}
+
+// The loaded file's name up to its first dot, upper-cased, with anything
+// that cannot be in a variable name made '_'.
+std::string settingsPrefix() {
+    Dl_info info{};
+    if (::dladdr(&plugin, &info) == 0 || info.dli_fname == nullptr) {
+        return "NOCUI";
+    }
+    std::string_view file = info.dli_fname;
+    if (const auto slash = file.rfind('/'); slash != std::string_view::npos) {
+        file.remove_prefix(slash + 1);
+    }
+    file = file.substr(0, file.find('.'));
+    if (file.empty()) {
+        return "NOCUI";
+    }
+    std::string prefix;
+    for (const char c : file) {
+        const auto u = static_cast<unsigned char>(c);
+        prefix += std::isalnum(u) != 0 ? static_cast<char>(std::toupper(u)) : '_';
+    }
+    return prefix;
+}
+
+const char* setting(const std::string& prefix, const char* name) {
+    // Read once, on the loading thread.
+    const char* value = std::getenv((prefix + name).c_str());  // NOLINT(concurrency-mt-unsafe)
+    return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+void readLoop(Plugin& p) {
+    while (auto rec = p.actions->receive()) {
+        if (const auto* flush = std::any_cast<FlushRequest>(&rec->A)) {
+            if (p.log) {
+                p.log->barrier(flush->done);
+            } else {
+                flush->done->open();
+            }
+            continue;
+        }
+        bool masked = rec->Password;
+        {
+            std::lock_guard lock(p.mirror.mutex);
+            // The record may be the one that turns a password entry into a
+            // plain one: its value is still the secret's.
+            masked = masked || p.mirror.mirror.isPassword(rec->WidgetId);
+            p.mirror.mirror.apply(*rec);
+        }
+        if (p.log) {
+            p.log->append(std::move(*rec), masked);
+        }
+    }
+}
+
+void flushAtExit() {
+    Plugin* p = plugin.load();
+    if (p == nullptr || !p->log) {
+        return;
+    }
+    auto done = std::make_shared<nocui::Latch>();
+    // The request queues behind whatever the library sent last. It is sent
+    // from a thread of its own so that exit is bounded even if the queue
+    // never takes it.
+    try {
+        nocui::spawnDetached([p, done] {
+            gui::Action request;
+            request.A = FlushRequest{done};
+            if (!p->actions->send(std::move(request))) {
+                done->open();
+            }
+        });
+    } catch (const std::exception&) {
+        return;
+    }
+    done->waitFor(exitFlushLimit);
+}
+
+void removeSocketAtExit() {
+    Plugin* p = plugin.load();
+    if (p != nullptr && p->socket) {
+        p->socket->removePath();
+    }
+}
+
+void start(gui::ActionQueue* guiChan) {
+    auto* p = new Plugin;
+    p->actions = pluginChannel();
+    p->guiChan = guiChan;
+    const std::string prefix = settingsPrefix();
+    if (const char* path = setting(prefix, "_ACTIONS")) {
+        p->log = std::make_unique<nocui::RecordLog>(path);
+    }
+    p->commands = std::make_unique<nocui::Commands>(p->mirror, guiChan);
+    if (const char* path = setting(prefix, "_SOCKET")) {
+        nocui::Commands* commands = p->commands.get();
+        p->socket = nocui::ControlSocket::open(
+            path, [commands](std::string_view line) { return commands->handle(line); });
+    }
+    plugin.store(p);
+    // The library ends with std::quick_exit; tests and tools may use exit.
+    // Registered in this order so the file is flushed before the socket goes.
+    std::at_quick_exit(removeSocketAtExit);
+    std::atexit(removeSocketAtExit);
+    std::at_quick_exit(flushAtExit);
+    std::atexit(flushAtExit);
+    nocui::spawnDetached([p] { readLoop(*p); });
+}
+
+void callback(gui::ActionQueue* guiChan) {
+    static std::once_flag once;
+    try {
+        std::call_once(once, start, guiChan);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "nocui: cannot start: %s\n", e.what());
+    }
+}
+
+}  // namespace
+
+GUI_EXPORT_CALLBACK(callback);
+GUI_EXPORT_PLUGIN_CHANNEL(pluginChannel);
