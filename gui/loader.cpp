@@ -14,23 +14,10 @@
 #include "gui/locks_internal.hpp"
 #include "gui/log/log.hpp"
 #include "gui/plugin.hpp"
+#include "gui/sync/write_all.hpp"
 
 namespace gui {
 namespace {
-
-bool writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 std::optional<std::string> homeDirectory() {
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {

@@ -1,5 +1,7 @@
 #include "gui/log/log.hpp"
 
+#include "gui/sync/write_all.hpp"
+
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -48,19 +50,6 @@ std::mutex& lineMutex() {
     return *m;
 }
 
-void writeAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return;  // nowhere left to report a failing standard error
-        }
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-}
-
 }  // namespace
 
 std::string Where() { return *whereTexts().current.load(std::memory_order_acquire); }
@@ -91,7 +80,7 @@ void writeLine(std::string_view text) {
     line.append(text);
     line += '\n';
     std::lock_guard lock(lineMutex());
-    writeAll(STDERR_FILENO, line);
+    writeAll(STDERR_FILENO, line);  // nowhere left to report a failing standard error
 }
 
 void writeDeepDump(const std::string& text) {

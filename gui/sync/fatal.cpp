@@ -1,5 +1,7 @@
 #include "gui/sync/fatal.hpp"
 
+#include "gui/sync/write_all.hpp"
+
 #include <unistd.h>
 
 #include <boost/stacktrace.hpp>
@@ -20,18 +22,6 @@ std::string format(const boost::stacktrace::stacktrace& trace) {
     return out.str();
 }
 
-void writeAll(const std::string& s) {
-    const char* p = s.data();
-    std::size_t left = s.size();
-    while (left > 0) {
-        const ssize_t n = ::write(STDERR_FILENO, p, left);
-        if (n <= 0) {
-            return;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-}
 }  // namespace
 
 // Skip this constructor's own frame so the stack starts where it was raised.
@@ -62,7 +52,7 @@ void terminateWithStack() {
                  currentStack();
     }
     std::fflush(stdout);
-    writeAll(report);
+    writeAll(STDERR_FILENO, report);
     // quick_exit, so plug-ins that registered a terminal restore still run it.
     std::quick_exit(2);
 }

@@ -1,6 +1,8 @@
 // Knobs the unit tests have and the shipped library does not.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <ostream>
 #include <string>
@@ -29,5 +31,14 @@ void setRealPauses(bool real);
 // checked and removed. A line without the stamp is kept with a "NO STAMP: "
 // mark so that the assertion shows it.
 std::vector<std::string> stderrLines(const std::string& captured);
+
+// The lines f writes on standard error, stamps checked and removed.
+template <class F>
+std::vector<std::string> linesOf(F&& f) {
+    ::testing::internal::CaptureStderr();
+    f();
+    return stderrLines(::testing::internal::GetCapturedStderr());
+}
+
 
 }  // namespace gui::testing

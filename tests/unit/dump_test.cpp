@@ -12,12 +12,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-template <class F>
-std::vector<std::string> linesOf(F&& f) {
-    ::testing::internal::CaptureStderr();
-    f();
-    return testing::stderrLines(::testing::internal::GetCapturedStderr());
-}
+using testing::linesOf;
 
 TEST(ListChildren, OutlineAfterStartUp) {
     SetWhere("brel/gui");

@@ -14,12 +14,7 @@ namespace {
 using ::testing::ElementsAre;
 using testing::RecordingPlugin;
 
-template <class F>
-std::vector<std::string> linesOf(F&& f) {
-    ::testing::internal::CaptureStderr();
-    f();
-    return testing::stderrLines(::testing::internal::GetCapturedStderr());
-}
+using testing::linesOf;
 
 std::vector<std::atomic<bool>*> everySwitch() {
     return {&debugNow,  &debugGui,  &debugError, &debugDump, &debugNode, &debugTabs, &debugFlags,

@@ -24,6 +24,7 @@ using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using testing::linesOf;
 
 const fs::path fixtures = FIXTURE_PLUGINS;
 
@@ -61,13 +62,6 @@ protected:
     }
     fs::path inHome(const std::string& fixture, const std::string& name) {
         return place(fixture, name, home / "brel/src/brelhub/gui/toolkit");
-    }
-
-    template <class F>
-    std::vector<std::string> linesOf(F&& f) {
-        ::testing::internal::CaptureStderr();
-        f();
-        return testing::stderrLines(::testing::internal::GetCapturedStderr());
     }
 
     static aplug* listed(std::string_view name) {

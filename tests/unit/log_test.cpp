@@ -19,12 +19,7 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using testing::stderrLines;
 
-template <class F>
-std::vector<std::string> linesOf(F&& f) {
-    ::testing::internal::CaptureStderr();
-    f();
-    return stderrLines(::testing::internal::GetCapturedStderr());
-}
+using testing::linesOf;
 
 TEST(LogLine, StartsWithLocalDateAndTime) {
     const std::time_t before = std::time(nullptr);

@@ -11,12 +11,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-template <class F>
-std::vector<std::string> linesOf(F&& f) {
-    ::testing::internal::CaptureStderr();
-    f();
-    return testing::stderrLines(::testing::internal::GetCapturedStderr());
-}
+using testing::linesOf;
 
 std::vector<std::string> names(const std::vector<Node*>& nodes) {
     std::vector<std::string> out;

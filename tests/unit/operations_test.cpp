@@ -12,12 +12,7 @@ namespace {
 using ::testing::ElementsAre;
 using testing::RecordingPlugin;
 
-template <class F>
-std::vector<std::string> linesOf(F&& f) {
-    ::testing::internal::CaptureStderr();
-    f();
-    return testing::stderrLines(::testing::internal::GetCapturedStderr());
-}
+using testing::linesOf;
 
 class Operations : public ::testing::Test {
 protected:

@@ -13,12 +13,7 @@ namespace {
 using ::testing::ElementsAre;
 using testing::RecordingPlugin;
 
-template <class F>
-std::vector<std::string> linesOf(F&& f) {
-    ::testing::internal::CaptureStderr();
-    f();
-    return testing::stderrLines(::testing::internal::GetCapturedStderr());
-}
+using testing::linesOf;
 
 // The records a plug-in got after the replay of the three start-up nodes.
 std::vector<Action> afterReplay(const RecordingPlugin& r, std::size_t n) {
