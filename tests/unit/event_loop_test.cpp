@@ -5,7 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <future>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <latch>
 
 #include "gui/locks_internal.hpp"
@@ -26,12 +28,35 @@ Action event(Node* n, ActionType kind = ActionType::User) {
     return a;
 }
 
-// Lines on standard error until `done` is ready (or a time-out).
-template <class T>
-std::vector<std::string> linesUntil(std::future<T>& done, const std::function<void()>& act) {
+// Callbacks report here. Held by shared_ptr in each callback, since a callback
+// thread may still be finishing its report when the test has moved on.
+struct Signal {
+    std::mutex mutex;  // guards count and value
+    std::condition_variable changed;
+    int count = 0;
+    std::string value;
+
+    void notify(std::string v = {}) {
+        std::lock_guard lock(mutex);
+        ++count;
+        value = std::move(v);
+        changed.notify_all();
+    }
+    bool waitFor(int n = 1) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, 10s, [&] { return count >= n; });
+    }
+    std::string last() {
+        std::lock_guard lock(mutex);
+        return value;
+    }
+};
+
+// Lines on standard error until done was notified (or a time-out).
+std::vector<std::string> linesUntil(Signal& done, const std::function<void()>& act) {
     ::testing::internal::CaptureStderr();
     act();
-    const bool ready = done.wait_for(10s) == std::future_status::ready;
+    const bool ready = done.waitFor();
     auto lines = testing::stderrLines(::testing::internal::GetCapturedStderr());
     EXPECT_TRUE(ready);
     return lines;
@@ -44,11 +69,10 @@ protected:
 };
 
 TEST_F(EventLoop, ButtonClickStartsItsCallback) {
-    std::promise<void> ran;
-    auto done = ran.get_future();
-    Node* b = window->NewButton("b", [&] { ran.set_value(); });
+    auto ran = std::make_shared<Signal>();
+    Node* b = window->NewButton("b", [ran] { ran->notify(); });
     logInfo = true;
-    const auto lines = linesUntil(done, [&] { me.guiChan->send(event(b)); });
+    const auto lines = linesUntil(*ran, [&] { me.guiChan->send(event(b)); });
     EXPECT_THAT(lines, Contains("brel/gui watchCallback() FOUND widget id = 4 b"));
     EXPECT_THAT(lines, Contains("brel/gui doUserEvent() node = 4 b button clicked"));
 }
@@ -83,44 +107,36 @@ TEST_F(EventLoop, ValueIsStoredByTheNodesKindBeforeTheCallbackStarts) {
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         Node* n = r.make();
-        std::promise<std::string> seen;
-        auto got = seen.get_future();
-        n->SetCustom([&, n] { seen.set_value(r.seen(n)); });
+        auto seen = std::make_shared<Signal>();
+        n->SetCustom([seen, read = r.seen, n] { seen->notify(read(n)); });
         Action a = event(n);
         r.fill(a);
         me.guiChan->send(a);
-        ASSERT_EQ(got.wait_for(10s), std::future_status::ready);
-        EXPECT_EQ(got.get(), r.want);
+        ASSERT_TRUE(seen->waitFor());
+        EXPECT_EQ(seen->last(), r.want);
     }
 }
 
 TEST_F(EventLoop, TextEventLeavesTheTextAlone) {
     Node* t = window->NewTextbox("notes");
-    std::promise<void> ran;
-    auto done = ran.get_future();
-    t->SetCustom([&] { ran.set_value(); });
+    auto ran = std::make_shared<Signal>();
+    t->SetCustom([ran] { ran->notify(); });
     Action a = event(t);
     a.S = "abc";
     a.Text = "plug-in text";
     me.guiChan->send(a);
-    ASSERT_EQ(done.wait_for(10s), std::future_status::ready);
+    ASSERT_TRUE(ran->waitFor());
     EXPECT_EQ(t->GetText(), "abc");
     EXPECT_EQ(t->snapshot().Text, "notes");
 }
 
 TEST_F(EventLoop, CheckBoxEventEqualToTheValueStillRunsTheCallback) {
     Node* c = window->NewCheckbox("c");
-    std::atomic<int> runs{0};
-    std::promise<void> twice;
-    auto done = twice.get_future();
-    c->SetCustom([&] {
-        if (++runs == 2) {
-            twice.set_value();
-        }
-    });
+    auto runs = std::make_shared<Signal>();
+    c->SetCustom([runs] { runs->notify(); });
     me.guiChan->send(event(c));  // B false, as it already is
     me.guiChan->send(event(c));
-    ASSERT_EQ(done.wait_for(10s), std::future_status::ready);
+    ASSERT_TRUE(runs->waitFor(2));
     EXPECT_FALSE(c->Checked());
 }
 
@@ -128,14 +144,13 @@ TEST_F(EventLoop, DroppedEventsAreOnlyLogged) {
     Node* label = window->NewLabel("l");
     Node* button = window->NewButton("no callback", nullptr);
     Node* marker = window->NewButton("marker", nullptr);
-    std::promise<void> ran;
-    auto done = ran.get_future();
-    marker->SetCustom([&] { ran.set_value(); });
+    auto ran = std::make_shared<Signal>();
+    marker->SetCustom([ran] { ran->notify(); });
     logInfo = true;
     Action ghost;
     ghost.WidgetId = 999;
     ghost.Name = "ghost";
-    const auto lines = linesUntil(done, [&] {
+    const auto lines = linesUntil(*ran, [&] {
         me.guiChan->send(event(label));
         me.guiChan->send(event(button));
         me.guiChan->send(ghost);
@@ -147,54 +162,47 @@ TEST_F(EventLoop, DroppedEventsAreOnlyLogged) {
 }
 
 TEST_F(EventLoop, CallbacksRunAtTheSameTimeAndTheLoopNeverWaits) {
-    std::latch both(2);
-    std::promise<void> released;
-    auto done = released.get_future();
-    std::atomic<int> arrived{0};
+    auto both = std::make_shared<std::latch>(2);
+    auto passed = std::make_shared<Signal>();
     Node* b = window->NewButton("b", nullptr);
-    b->SetCustom([&] {
-        both.arrive_and_wait();  // only passes when two runs overlap
-        if (++arrived == 2) {
-            released.set_value();
-        }
+    b->SetCustom([both, passed] {
+        both->arrive_and_wait();  // only passes when two runs overlap
+        passed->notify();
     });
     me.guiChan->send(event(b));
     me.guiChan->send(event(b));
-    EXPECT_EQ(done.wait_for(10s), std::future_status::ready);
+    EXPECT_TRUE(passed->waitFor(2));
 }
 
 TEST_F(EventLoop, EventsAreTakenWhileACallbackHoldsUpTheTree) {
     // One callback is in the middle of a change (holds the dispatch lock, as a
     // long build does); an event for another widget is still stored and run.
-    std::promise<void> holding;
-    std::promise<void> release;
-    auto releaseFuture = release.get_future().share();
+    auto holding = std::make_shared<Signal>();
+    auto release = std::make_shared<Signal>();
     Node* builder = window->NewButton("builder", nullptr);
-    builder->SetCustom([&] {
+    builder->SetCustom([holding, release] {
         detail::DispatchGuard dispatch(detail::dispatchLock());
-        holding.set_value();
-        releaseFuture.wait();
+        holding->notify();
+        release->waitFor();
     });
     Node* c = window->NewCheckbox("c");
-    std::promise<void> ran;
-    auto done = ran.get_future();
-    c->SetCustom([&] { ran.set_value(); });
+    auto ran = std::make_shared<Signal>();
+    c->SetCustom([ran] { ran->notify(); });
     me.guiChan->send(event(builder));
-    holding.get_future().wait();
+    ASSERT_TRUE(holding->waitFor());
     Action a = event(c);
     a.B = true;
     me.guiChan->send(a);
-    EXPECT_EQ(done.wait_for(10s), std::future_status::ready);
+    EXPECT_TRUE(ran->waitFor());
     EXPECT_TRUE(c->Checked());
-    release.set_value();
+    release->notify();
 }
 
 TEST_F(EventLoop, EnableDebugSaysTheWindowIsNotAvailable) {
     Node* marker = window->NewButton("marker", nullptr);
-    std::promise<void> ran;
-    auto done = ran.get_future();
-    marker->SetCustom([&] { ran.set_value(); });
-    const auto lines = linesUntil(done, [&] {
+    auto ran = std::make_shared<Signal>();
+    marker->SetCustom([ran] { ran->notify(); });
+    const auto lines = linesUntil(*ran, [&] {
         me.guiChan->send(event(nullptr, ActionType::EnableDebug));
         me.guiChan->send(event(marker));
     });
