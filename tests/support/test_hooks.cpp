@@ -10,8 +10,16 @@ namespace {
 // Unit tests run with no send pause unless they ask for one.
 std::atomic<double> pauseSeconds{0.0};
 std::atomic<bool> realPauses{false};
-std::mutex pausesMutex;  // guards recorded
-std::vector<std::chrono::milliseconds> recorded;
+// Library threads (the watchdog, callbacks) may pause until the process ends,
+// after static destructors: so the record lives on the heap, never destroyed.
+struct Recorded {
+    std::mutex mutex;  // guards pauses
+    std::vector<std::chrono::milliseconds> pauses;
+};
+Recorded& recorded() {
+    static auto* r = new Recorded;
+    return *r;
+}
 }  // namespace
 
 namespace detail {
@@ -23,8 +31,8 @@ namespace logdetail {
 // Replaces the library's weak definition: record, and pause only on request.
 void pause(std::chrono::milliseconds d) {
     {
-        std::lock_guard lock(pausesMutex);
-        recorded.push_back(d);
+        std::lock_guard lock(recorded().mutex);
+        recorded().pauses.push_back(d);
     }
     if (realPauses.load()) {
         std::this_thread::sleep_for(d);
@@ -37,8 +45,8 @@ void setSendPause(double seconds) { pauseSeconds.store(seconds); }
 void setRealPauses(bool real) { realPauses.store(real); }
 
 std::vector<std::chrono::milliseconds> pauses() {
-    std::lock_guard lock(pausesMutex);
-    return recorded;
+    std::lock_guard lock(recorded().mutex);
+    return recorded().pauses;
 }
 
 namespace {
