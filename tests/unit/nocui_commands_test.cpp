@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/nocui_records.hpp"
 #include "toolkits/nocui/commands.hpp"
 
 namespace {
@@ -13,19 +14,10 @@ namespace {
 using gui::Action;
 using gui::ActionType;
 using gui::WidgetType;
+using nocui_test::add;
+using nocui_test::with;
 using nlohmann::json;
 
-Action add(WidgetType kind, std::int64_t id, std::int64_t parent, std::string name,
-           const std::string& value = {}, bool password = false) {
-    return Action{.ActionType = ActionType::Add,
-                  .WidgetType = kind,
-                  .WidgetId = id,
-                  .ParentId = parent,
-                  .Text = value,
-                  .Name = std::move(name),
-                  .S = value,
-                  .Password = password};
-}
 
 class Commands : public ::testing::Test {
 protected:

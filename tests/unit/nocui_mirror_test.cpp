@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/unit/nocui_records.hpp"
 #include "toolkits/nocui/mirror.hpp"
 
 namespace {
@@ -11,20 +12,11 @@ namespace {
 using gui::Action;
 using gui::ActionType;
 using gui::WidgetType;
+using nocui_test::add;
+using nocui_test::with;
 using nocui::Mirror;
 
-Action add(WidgetType kind, std::int64_t id, std::int64_t parent, std::string name = {}) {
-    return Action{.ActionType = ActionType::Add,
-                  .WidgetType = kind,
-                  .WidgetId = id,
-                  .ParentId = parent,
-                  .Name = std::move(name)};
-}
 
-Action with(ActionType type, Action snapshot) {
-    snapshot.ActionType = type;
-    return snapshot;
-}
 
 std::vector<std::int64_t> order(const Mirror& m) {
     std::vector<std::int64_t> ids;

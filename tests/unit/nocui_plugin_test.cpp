@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/unit/nocui_records.hpp"
 #include "gui/toolkit/entry.hpp"
 #include "tests/unit/nocui_client.hpp"
 
@@ -30,24 +31,12 @@ using namespace std::chrono_literals;
 using gui::Action;
 using gui::ActionType;
 using gui::WidgetType;
+using nocui_test::add;
+using nocui_test::with;
 using nlohmann::json;
 using nocui_test::Client;
 
-Action add(WidgetType kind, std::int64_t id, std::int64_t parent, std::string name = {},
-           const std::string& value = {}) {
-    return Action{.ActionType = ActionType::Add,
-                  .WidgetType = kind,
-                  .WidgetId = id,
-                  .ParentId = parent,
-                  .Text = value,
-                  .Name = std::move(name),
-                  .S = value};
-}
 
-Action with(ActionType type, Action snapshot) {
-    snapshot.ActionType = type;
-    return snapshot;
-}
 
 std::string fileText(const std::string& path) {
     std::stringstream all;
