@@ -11,7 +11,9 @@ namespace {
 
 using gui::WidgetType;
 
-const std::string closedError = "error toolkit closed";
+// A literal, not a std::string: a static with a destructor could be freed at
+// the host's exit while a client thread still answers with it.
+constexpr const char* closedError = "error toolkit closed";
 
 struct Split {
     std::string_view head;
