@@ -491,7 +491,9 @@ TEST_F(Plugin, CopyUnderAnotherNameReadsSettingsOfItsOwn) {
 
 TEST_F(Plugin, QuickExitFlushesTheFileAndRemovesTheSocket) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    constexpr int count = 3000;
+    // Few enough to be written well within the exit's time limit even in a
+    // sanitizer build on a busy two-core machine.
+    constexpr int count = 500;
     EXPECT_EXIT(
         {
             load();

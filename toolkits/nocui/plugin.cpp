@@ -34,7 +34,7 @@ namespace {
 constexpr std::size_t actionCapacity = 1024;
 
 // How long exit waits for the actions file to catch up.
-constexpr std::chrono::seconds exitFlushLimit{2};
+constexpr std::chrono::seconds exitFlushLimit{5};
 
 // Travels in Action::A, which the library never sets: asks the reader to
 // open the latch once everything queued before it has been written.
