@@ -132,6 +132,16 @@ std::string Commands::handle(std::string_view line) {
     return "error unknown command";
 }
 
+namespace {
+// An event names its widget as the mirror knows it.
+void describe(gui::Action& ev, const Node& node) {
+    ev.WidgetType = node.kind;
+    ev.ParentId = node.parent;
+    ev.Name = node.name;
+    ev.Password = node.password;
+}
+}  // namespace
+
 std::string Commands::event(std::string_view args) {
     const auto id = parseId(args);
     if (!id) {
@@ -147,10 +157,7 @@ std::string Commands::event(std::string_view args) {
         }
         // The library reports unknown ids itself, so they are sent too.
         if (const Node* node = shared_.mirror.find(*id)) {
-            ev.WidgetType = node->kind;
-            ev.ParentId = node->parent;
-            ev.Name = node->name;
-            ev.Password = node->password;
+            describe(ev, *node);
         }
     }
     return send(std::move(ev));
@@ -179,10 +186,7 @@ std::string Commands::set(std::string_view args) {
         if (auto err = parseValue(node->kind, rest.value_or(std::string_view{}), value); !err.empty()) {
             return err;
         }
-        ev.WidgetType = node->kind;
-        ev.ParentId = node->parent;
-        ev.Name = node->name;
-        ev.Password = node->password;
+        describe(ev, *node);
         if (const auto* b = std::get_if<bool>(&value)) {
             ev.B = *b;
         } else if (const auto* i = std::get_if<std::int64_t>(&value)) {

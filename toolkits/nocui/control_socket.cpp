@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "thread.hpp"
+#include "write_all.hpp"
 
 namespace nocui {
 
@@ -57,26 +58,11 @@ std::string temporaryName(const std::string& path) {
     return dir + ".nocui." + std::to_string(::getpid()) + "." + std::to_string(counter++);
 }
 
-bool sendAll(int fd, const std::string& data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 bool answer(int fd, const ControlSocket::Handler& handler, std::string_view line) {
     if (!line.empty() && line.back() == '\r') {
         line.remove_suffix(1);
     }
-    return sendAll(fd, handler(line) + '\n');
+    return writeAll(fd, handler(line) + '\n', /*toSocket=*/true);
 }
 
 void serveClient(int fd, const std::shared_ptr<const ControlSocket::Handler>& handler) {
@@ -99,7 +85,7 @@ void serveClient(int fd, const std::shared_ptr<const ControlSocket::Handler>& ha
             if (skipping) {
                 skipping = false;
             } else if (pending.size() + tail.size() > ControlSocket::maxLine) {
-                alive = sendAll(fd, "error line too long\n");
+                alive = writeAll(fd, "error line too long\n", /*toSocket=*/true);
                 pending.clear();
             } else if (pending.empty()) {
                 alive = answer(fd, *handler, tail);
@@ -118,7 +104,7 @@ void serveClient(int fd, const std::shared_ptr<const ControlSocket::Handler>& ha
                 pending.clear();
                 pending.shrink_to_fit();
                 skipping = true;
-                if (!sendAll(fd, "error line too long\n")) {
+                if (!writeAll(fd, "error line too long\n", /*toSocket=*/true)) {
                     break;
                 }
             }

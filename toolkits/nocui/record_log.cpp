@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "json.hpp"
+#include "write_all.hpp"
 #include "thread.hpp"
 
 namespace nocui {
@@ -26,21 +27,6 @@ bool Latch::waitFor(std::chrono::milliseconds timeout) {
 }
 
 namespace {
-
-bool writeAll(int fd, const std::string& data) {
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 void writerLoop(const std::shared_ptr<RecordLog::Shared>& shared, const std::string& path) {
     int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
