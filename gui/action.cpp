@@ -3,11 +3,12 @@
 #include "gui/locks_internal.hpp"
 #include "gui/log/log.hpp"
 #include "gui/node.hpp"
+#include "gui/node_internal.hpp"
 #include "gui/plugin.hpp"
 
 namespace gui {
 
-Action newAction(Node* n, ActionType kind) {
+Action detail::newActionLocked(Node* n, ActionType kind) {
     Action a;
     a.ActionType = kind;
     if (n == nullptr) {
@@ -31,14 +32,16 @@ Action newAction(Node* n, ActionType kind) {
     return a;
 }
 
+Action newAction(Node* n, ActionType kind) {
+    detail::TreeGuard tree(detail::treeLock());
+    return detail::newActionLocked(n, kind);
+}
+
 namespace detail {
 
 __attribute__((weak)) double sendPauseSeconds() { return 0.02; }
 
-Action snapshot(Node* n, ActionType kind) {
-    TreeGuard tree(treeLock());
-    return newAction(n, kind);
-}
+Action snapshot(Node* n, ActionType kind) { return newAction(n, kind); }
 
 std::string masked(std::string_view value) {
     std::string out;
