@@ -70,11 +70,18 @@ void SetWhere(std::string_view where) {
 namespace logdetail {
 
 void writeLine(std::string_view text) {
+    // The stamp changes once a second; formatting it (and the time zone
+    // look-up behind localtime_r) for every line would cost more than the line.
+    thread_local std::time_t stampTime = -1;
+    thread_local char stamp[32];
+    thread_local std::size_t n = 0;
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    const std::size_t n = std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S ", &local);
+    if (now != stampTime) {
+        std::tm local{};
+        localtime_r(&now, &local);
+        n = std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S ", &local);
+        stampTime = now;
+    }
     std::string line;
     line.reserve(n + text.size() + 1);
     line.append(stamp, n);
