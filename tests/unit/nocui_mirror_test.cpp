@@ -343,7 +343,8 @@ TEST(Mirror, MatchesPlainListsOnRandomAddsMovesRenamesAndDeletes) {
         ReferenceMirror ref;
         for (int step = 0; step < 600; ++step) {
             const std::int64_t id = pick(0, 40);
-            const std::string name = "n" + std::to_string(pick(0, 5));
+            std::string name = "n";  // appended: GCC 12 at -O3 warns falsely on "n" + ...
+            name += std::to_string(pick(0, 5));
             // Mostly under a few parents, so lists get long.
             const std::int64_t parent = pick(0, 3) == 0 ? pick(0, 40) : pick(0, 3);
             Action rec = add(WidgetType::Box, id, parent, name);
