@@ -77,7 +77,8 @@ const std::optional<Toolkit>& toolkit() {
 // of a complete mirror: the replay sends it last.
 gui::Node* treeWithMarker(benchmark::State& state) {
     bench::TreeShape::instance().growTo(state.range(0));
-    return gui::me.rootNode->NewWindow("marker " + std::to_string(state.range(0)));
+    // Named by the next id: the benchmark library may call a function more than once.
+    return gui::me.rootNode->NewWindow("marker " + std::to_string(gui::me.counter));
 }
 
 // What loading a toolkit sends (InitToolkit, which empties the mirror, then
@@ -171,7 +172,7 @@ int main(int argc, char** argv) {
     for (const std::int64_t n : {1'000, 10'000, 100'000, 1'000'000}) {
         benchmark::RegisterBenchmark("BM_ReplayIntoNocui", BM_ReplayIntoNocui)
             ->Arg(n)
-            ->Iterations(std::max<std::int64_t>(3, 1'000'000 / n))
+            ->Iterations(n <= 1'000 ? 50 : n <= 10'000 ? 20 : n <= 100'000 ? 5 : 3)
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_FindThroughNocui", BM_FindThroughNocui)
