@@ -73,8 +73,9 @@ void BM_DeleteLast(benchmark::State& state) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     for (const std::int64_t n : {1'000, 10'000, 100'000, 1'000'000}) {
-        benchmark::RegisterBenchmark("BM_Create", BM_Create)->Arg(n)->Iterations(10'000)->Unit(benchmark::kMicrosecond);
+        // FindId first, on the tree as grown; the others add to it.
         benchmark::RegisterBenchmark("BM_FindId", BM_FindId)->Arg(n)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("BM_Create", BM_Create)->Arg(n)->Iterations(1'000)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("BM_DeleteLast", BM_DeleteLast)
             ->Arg(n)
             ->Iterations(std::max<std::int64_t>(20, 10'000'000 / n))
