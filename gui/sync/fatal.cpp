@@ -1,6 +1,6 @@
 #include "gui/sync/fatal.hpp"
 
-#include "gui/sync/write_all.hpp"
+#include "gui/toolkit/write_all.hpp"
 
 #include <unistd.h>
 
