@@ -2,6 +2,9 @@
 
 #include <simdjson.h>
 
+#include <charconv>
+
+#include "cloudflare/json_tree.hpp"
 #include "cloudflare/utf8.hpp"
 
 namespace cloudflare {
@@ -128,6 +131,179 @@ void readInfo(element value, std::optional<ResultInfo>& info) {
     info = i;
 }
 
+// The same rules over our own reader's tree, for the texts the library refuses
+// but the system's decoder reads: numbers beyond a double or 64-bit integers
+// in ignored members (only their syntax matters), unpaired surrogate escapes.
+class TreeDecoder {
+public:
+    TreeDecoder(const jsontree::Tree& tree, std::string_view text) : tree_(tree), text_(text) {}
+
+    std::string decode(DecodedAnswer& out) {
+        using jsontree::Kind;
+        const jsontree::Value& root = tree_.root;
+        if (root.kind == Kind::Null) return {};
+        if (root.kind != Kind::Object) return "json: cannot decode " + kindName(root) + " into DNSRecords";
+        for (const jsontree::Member& m : members(root)) {
+            std::string_view key = tree_.text(m.keyStart, m.keyLength);
+            if (key == "result") {
+                if (!result(m.value, out.Records)) return error_;
+            } else if (key == "success") {
+                if (m.value.kind == Kind::True || m.value.kind == Kind::False) {
+                    out.Success = m.value.kind == Kind::True;
+                }
+            } else if (key == "errors") {
+                errors(m.value, out.Errors);
+            } else if (key == "result_info") {
+                info(m.value, out.Info);
+            }
+        }
+        return {};
+    }
+
+private:
+    struct Range {
+        const jsontree::Member* b;
+        const jsontree::Member* e;
+        const jsontree::Member* begin() const { return b; }
+        const jsontree::Member* end() const { return e; }
+    };
+
+    Range members(const jsontree::Value& v) const {
+        const jsontree::Member* first = tree_.members.data() + v.start;
+        return Range{first, first + v.count};
+    }
+
+    static std::string kindName(const jsontree::Value& v) {
+        using jsontree::Kind;
+        switch (v.kind) {
+            case Kind::Null: return "null";
+            case Kind::False:
+            case Kind::True: return "bool";
+            case Kind::Number: return "number";
+            case Kind::String: return "string";
+            case Kind::Object: return "object";
+            case Kind::Array: return "array";
+        }
+        return "value";
+    }
+
+    bool fail(std::string_view key, std::string_view want, const jsontree::Value& v) {
+        error_ = "json: cannot decode " + kindName(v) + " into field \"" + std::string(key) + "\" of type " +
+                 std::string(want);
+        return false;
+    }
+
+    // A JSON integer token that fits 64 bits ("-0" included).
+    std::optional<std::int64_t> integer(const jsontree::Value& v) const {
+        std::string_view token = text_.substr(v.start, v.count);
+        if (token.find_first_of(".eE") != std::string_view::npos) return std::nullopt;
+        std::int64_t n = 0;
+        auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), n);
+        if (ec != std::errc{} || end != token.data() + token.size()) return std::nullopt;
+        return n;
+    }
+
+    bool entry(const jsontree::Value& v, RecordEntry& e) {
+        using jsontree::Kind;
+        if (v.kind == Kind::Null) return true;
+        if (v.kind != Kind::Object) return fail("result", "record entry", v);
+        for (const jsontree::Member& m : members(v)) {
+            std::string_view key = tree_.text(m.keyStart, m.keyLength);
+            const jsontree::Value& x = m.value;
+            std::string* text = key == "id"        ? &e.ID
+                                : key == "type"    ? &e.Type
+                                : key == "name"    ? &e.Name
+                                : key == "content" ? &e.Content
+                                                   : nullptr;
+            bool* flag = key == "proxied" ? &e.Proxied : key == "proxiable" ? &e.Proxiable : nullptr;
+            if (x.kind == Kind::Null) continue;
+            if (text != nullptr) {
+                if (x.kind != Kind::String) return fail(key, "string", x);
+                text->assign(tree_.text(x.start, x.count));
+            } else if (flag != nullptr) {
+                if (x.kind != Kind::True && x.kind != Kind::False) return fail(key, "bool", x);
+                *flag = x.kind == Kind::True;
+            } else if (key == "ttl") {
+                auto n = x.kind == Kind::Number ? integer(x) : std::nullopt;
+                if (!n) return fail(key, "int64", x);
+                e.TTL = *n;
+            }
+        }
+        return true;
+    }
+
+    bool result(const jsontree::Value& v, DNSRecords& records) {
+        using jsontree::Kind;
+        records.Result.clear();
+        if (v.kind == Kind::Null) return true;
+        if (v.kind != Kind::Array) return fail("result", "list", v);
+        records.Result.reserve(v.count);
+        for (const jsontree::Member& m : members(v)) {
+            records.Result.emplace_back();
+            if (!entry(m.value, records.Result.back())) return false;
+        }
+        return true;
+    }
+
+    std::int64_t lenientInt(const jsontree::Value& object, std::string_view key) const {
+        for (const jsontree::Member& m : members(object)) {
+            if (tree_.text(m.keyStart, m.keyLength) != key) continue;
+            if (m.value.kind != jsontree::Kind::Number) return 0;
+            return integer(m.value).value_or(0);
+        }
+        return 0;
+    }
+
+    void errors(const jsontree::Value& v, std::vector<APIError>& out) const {
+        out.clear();
+        if (v.kind != jsontree::Kind::Array) return;
+        for (const jsontree::Member& m : members(v)) {
+            if (m.value.kind != jsontree::Kind::Object) continue;
+            APIError e;
+            e.Code = lenientInt(m.value, "code");
+            for (const jsontree::Member& f : members(m.value)) {
+                if (tree_.text(f.keyStart, f.keyLength) == "message" && f.value.kind == jsontree::Kind::String) {
+                    e.Message.assign(tree_.text(f.value.start, f.value.count));
+                }
+            }
+            out.push_back(std::move(e));
+        }
+    }
+
+    void info(const jsontree::Value& v, std::optional<ResultInfo>& out) const {
+        if (v.kind != jsontree::Kind::Object) {
+            out.reset();
+            return;
+        }
+        ResultInfo i;
+        i.Page = lenientInt(v, "page");
+        i.PerPage = lenientInt(v, "per_page");
+        i.Count = lenientInt(v, "count");
+        i.TotalCount = lenientInt(v, "total_count");
+        i.TotalPages = lenientInt(v, "total_pages");
+        out = i;
+    }
+
+    const jsontree::Tree& tree_;
+    std::string_view text_;
+    std::string error_;
+};
+
+DecodeResult decodeWithTree(std::string_view body) {
+    DecodeResult out;
+    jsontree::Tree tree;
+    if (std::string error = jsontree::Read(body, tree, jsontree::Numbers::RawOnly); !error.empty()) {
+        out.Error = std::move(error);
+        return out;
+    }
+    TreeDecoder decoder(tree, body);
+    if (std::string error = decoder.decode(out.Answer); !error.empty()) {
+        out.Error = std::move(error);
+        out.Answer = {};
+    }
+    return out;
+}
+
 }  // namespace
 
 DecodeResult DecodeDNSRecords(std::string_view body) {
@@ -145,8 +321,14 @@ DecodeResult DecodeDNSRecords(std::string_view body) {
     }
     element root;
     if (auto err = parser.parse(body.data(), body.size(), true).get(root); err != simdjson::SUCCESS) {
-        out.Error = std::string("json: ") + simdjson::error_message(err);
-        return out;
+        // Texts the library refuses for its own limits (numbers beyond its
+        // range, surrogate escapes) are read again by our own reader, which
+        // also gives the final word on every other refusal.
+        if (err == simdjson::DEPTH_ERROR || err == simdjson::MEMALLOC || err == simdjson::CAPACITY) {
+            out.Error = std::string("json: ") + simdjson::error_message(err);
+            return out;
+        }
+        return decodeWithTree(body);
     }
     if (root.is_null()) return out;
     simdjson::dom::object object;
