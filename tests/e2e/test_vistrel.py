@@ -71,6 +71,11 @@ def vistrel_env(sandbox, display):
     runtime.mkdir(mode=0o700, exist_ok=True)
     geometry = sandbox.root / "geometry.tsv"
     env = {**display.env(), "VISTREL_GEOMETRY": str(geometry), "XDG_RUNTIME_DIR": str(runtime)}
+    # LeakSanitizer's end-of-run check stops every thread with ptrace, and its
+    # tracer crashes on Qt's threads ("Tracer caught signal 11"); the address
+    # and undefined-behaviour checks stay on.
+    if "ASAN_OPTIONS" in os.environ:
+        env["ASAN_OPTIONS"] = os.environ["ASAN_OPTIONS"] + ":detect_leaks=0"
     return env, Geometry(geometry)
 
 
