@@ -15,3 +15,7 @@ check-sanitizers:
 
 bench:
 	scripts/bench
+
+.PHONY: fuzz
+fuzz:
+	scripts/fuzz 60
