@@ -203,3 +203,29 @@ def test_a_silent_server_ends_in_the_time_out_line(sandbox, tmp_path):
         assert not any(l.startswith("config entry: ") for l in panel.app_lines())
     finally:
         silent.close()
+
+
+def test_the_key_is_never_in_clear_with_every_log_switch_on(sandbox, cf):
+    panel = start_panel(sandbox, env=cf.env())  # --gui-verbose
+    # Switched lines of the library are on: the value lines of SetText among them.
+    assert any(l.startswith("brel/gui SetText() value =") for l in panel.lines())
+    press_get_zones(panel)
+    ui = panel.ui
+    tree = panel.tree()
+    ui.set(tree.one("zone"), "example.com")
+    panel.wait_line(re.compile(r"^custom dropdown\(\) a = example\.com "))
+    panel.press(tree.one("Load Cloudflare DNS zonefile"))
+    panel.wait_line(re.compile(r"^getZonefile\(\) worked "))
+    panel.press(tree.one("cloudflare example.com"))
+    dialog = panel.wait_tree(lambda t: t.named("Save", t.named("cloudflare example.com API")[0])
+                             if t.named("cloudflare example.com API") else None, "the dialog")
+    save = dialog.one("Save", dialog.one("cloudflare example.com API"))
+    panel.press(save)
+    panel.wait_line("curl() END")
+    for name in ("List all Widgets", "Dump all Widgets"):
+        panel.press(tree.one(name))
+    panel.wait_line(re.compile(r"NODE DUMP END"))
+    # The key was typed into the Zones tab's entry too (through the pick).
+    key_entry = tree.one("CF_API_KEY", tree.tab("Zones"))
+    assert ui.node(key_entry)["S"] == "*" * len(cf.key)
+    assert_no_secret(panel.program, cf.key)
