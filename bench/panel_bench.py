@@ -90,9 +90,9 @@ def startup_once(harness, panel_harness, root):
 
     recs = harness.wait_until(shown, timeout=120, interval=0.002)
     elapsed = time.monotonic() - t0
-    # Records before and including the last widget's Add (InitToolkit and the
-    # replay of the library's own nodes included).
-    n = next(i for i, r in enumerate(recs) if r["Name"] == panel_harness.LAST_WIDGET) + 1
+    # Records up to and including the last widget's Add, less InitToolkit and
+    # the replay of the library's three nodes (sent as one batch, no pauses).
+    n = next(i for i, r in enumerate(recs) if r["Name"] == panel_harness.LAST_WIDGET) + 1 - 4
     time.sleep(0.5)  # let the watchdog settle; the window is complete
     rss = rss_kib(program.proc.pid)
     sb.close()

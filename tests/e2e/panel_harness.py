@@ -40,8 +40,14 @@ class CfSandbox:
         self.state.mkdir(parents=True, exist_ok=True)
         argv = [str(build_dir() / "cf-sandbox"), "--port", "0", "--state-dir", str(self.state), *args]
         self.stderr_file = open(self.state / "stderr.txt", "wb")
+        env = dict(os.environ)
+        if "TSAN_OPTIONS" in env:
+            # The sandbox is a test tool on the system's HTTP library, which is
+            # not built for the thread sanitizer: its reports are about that
+            # library's uninstrumented code, not about the panel.
+            env["TSAN_OPTIONS"] += ":report_bugs=0"
         self.proc = subprocess.Popen(argv, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                     stderr=self.stderr_file)
+                                     stderr=self.stderr_file, env=env)
         self.info = {}
         while "CF_SANDBOX_READY" not in self.info:
             line = self.proc.stdout.readline().decode()
