@@ -86,6 +86,9 @@ public:
     std::vector<Node*> children;
     bool hasChildList = false;  // true from the first child on, even after Delete emptied it
     bool Password = false;      // a password entry: plug-ins show it masked
+    // True while the node is listed in its parent's children: set on creation,
+    // cleared by Delete. FindId follows the parent links through it.
+    bool linked = false;
 
     // --- tree ---------------------------------------------------------------
     Node* Parent();
@@ -149,6 +152,24 @@ public:
     // Replaces the callback under the tree lock (the event loop may be reading it).
     void SetCustom(std::function<void()> custom);
 
+    // --- locked reads, for code running beside the event loop ---------------
+    // The children as they are at one moment.
+    std::vector<Node*> Children();
+    // This node and everything below it, depth first (a node before its
+    // children, children in order), each with its depth below this node (0
+    // for this node), read at one moment.
+    struct Entry {
+        Node* node;
+        std::int64_t depth;
+    };
+    std::vector<Entry> Subtree();
+    // The cell cursor (NextW, NextH).
+    struct Cell {
+        std::int64_t w;
+        std::int64_t h;
+    };
+    Cell Next();
+
     // --- dumps --------------------------------------------------------------
     void Dump();
     std::string dumpWidget(bool b);
@@ -198,7 +219,8 @@ struct guiConfig {
 };
 extern guiConfig& me;
 
-// The Action of kind `kind` filled from node n (which may be null).
+// The Action of kind `kind` filled from node n (which may be null), read
+// under the tree lock, so any thread may call it.
 Action newAction(Node* n, ActionType kind);
 // Sends a copy of a to every plug-in in load order, pausing 20 ms after each
 // send. Returns at once when no plug-in is loaded.

@@ -57,10 +57,10 @@ std::string bracketed(const std::vector<std::string>& fields) {
     return out + "]";
 }
 
-void handleLine(std::string_view line, ZoneMap& map) {
+void handleLine(std::string_view line, ZoneMap& map, LinePrinter print) {
     std::vector<std::string> fields = splitFields(line);
     if (fields.size() < 4) {
-        gui::LogLine("readFileLineByLine() SKIP =", bracketed(fields));
+        print(gui::logfmt::join("readFileLineByLine() SKIP =", bracketed(fields)));
         return;
     }
     auto c = std::make_shared<configT>();
@@ -68,7 +68,7 @@ void handleLine(std::string_view line, ZoneMap& map) {
     c->zoneID = std::move(fields[1]);
     c->auth = std::move(fields[2]);
     c->email = std::move(fields[3]);
-    gui::LogLine("readFileLineByLine() =", c->domain, c->zoneID, maskedKey(c->auth), c->email);
+    print(gui::logfmt::join("readFileLineByLine() =", c->domain, c->zoneID, maskedKey(c->auth), c->email));
     map.store(std::move(c));
 }
 
@@ -104,7 +104,10 @@ std::optional<std::string> readFileLineByLine(const std::string& filename, ZoneM
     }
     const Fd closer{fd};  // closed on every path out
     gui::LogLine("readFileLineByLine() =", filename);
+    return readZoneLines(fd, map, [](const std::string& line) { gui::LogLine(line); });
+}
 
+std::optional<std::string> readZoneLines(int fd, ZoneMap& map, LinePrinter print) {
     std::string pending;  // bytes read but not yet part of a whole line
     char chunk[16384];
     for (;;) {
@@ -113,7 +116,7 @@ std::optional<std::string> readFileLineByLine(const std::string& filename, ZoneM
             if (errno == EINTR) {
                 continue;
             }
-            return std::string("read ") + filename + ": " + std::strerror(errno);
+            return std::string("read: ") + std::strerror(errno);
         }
         const bool atEnd = got == 0;
         pending.append(chunk, static_cast<std::size_t>(got));
@@ -130,7 +133,7 @@ std::optional<std::string> readFileLineByLine(const std::string& filename, ZoneM
             if (!line.empty() && line.back() == '\r') {
                 line.remove_suffix(1);
             }
-            handleLine(line, map);
+            handleLine(line, map, print);
             start = lf + 1;
         }
         pending.erase(0, start);
@@ -144,7 +147,7 @@ std::optional<std::string> readFileLineByLine(const std::string& filename, ZoneM
                 if (line.back() == '\r') {
                     line.remove_suffix(1);
                 }
-                handleLine(line, map);
+                handleLine(line, map, print);
             }
             return std::nullopt;
         }

@@ -24,6 +24,13 @@ std::vector<std::string> splitFields(std::string_view line);
 // limit), or nothing at the end of the file.
 std::optional<std::string> readFileLineByLine(const std::string& filename, ZoneMap& map);
 
+// Where the reader's lines go: the line logger, or nowhere for the fuzzer.
+using LinePrinter = void (*)(const std::string& line);
+
+// The reading behind readFileLineByLine, from an open descriptor (not
+// closed here), printing the entry and skip lines through print.
+std::optional<std::string> readZoneLines(int fd, ZoneMap& map, LinePrinter print);
+
 // $HOME/.config/brel/cloudflare into the zone map; errors are dropped.
 void readConfig();
 
