@@ -5,6 +5,7 @@
 #include "gui/node.hpp"
 #include "gui/node_internal.hpp"
 #include "gui/plugin.hpp"
+#include "gui/toolkit/mask.hpp"
 
 namespace gui {
 
@@ -43,18 +44,8 @@ __attribute__((weak)) double sendPauseSeconds() { return 0.02; }
 
 Action snapshot(Node* n, ActionType kind) { return newAction(n, kind); }
 
-std::string masked(std::string_view value) {
-    std::string out;
-    for (unsigned char c : value) {
-        if ((c & 0xC0) != 0x80) {  // one asterisk per character, not per byte
-            out += '*';
-        }
-    }
-    return out;
-}
-
 std::string shown(const Node* n, std::string_view value) {
-    return n != nullptr && n->Password ? masked(value) : std::string(value);
+    return n != nullptr && n->Password ? passwordMask(value) : std::string(value);
 }
 
 }  // namespace detail

@@ -22,6 +22,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "gui/args.hpp"
 #include "gui/log/format.hpp"
 #include "gui/toolkit/entry.hpp"
 #include "gui/toolkit/widget.hpp"
@@ -240,15 +241,6 @@ struct guiConfig {
     NodeArena arena;                 // owns every node; guarded by the tree lock
 };
 extern guiConfig& me;
-
-// The library's options record; the application copies --gui into GuiArg.Gui
-// before it calls Default().
-struct GuiArgs {
-    std::string Gui;
-    bool GuiDebug = false;
-    bool GuiVerbose = false;
-};
-extern GuiArgs GuiArg;
 
 // The Action of kind `kind` filled from node n (which may be null), read
 // under the tree lock, so any thread may call it.

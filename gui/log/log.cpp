@@ -1,6 +1,6 @@
 #include "gui/log/log.hpp"
 
-#include "gui/sync/write_all.hpp"
+#include "gui/toolkit/write_all.hpp"
 
 #include <sys/prctl.h>
 #include <unistd.h>
