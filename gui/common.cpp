@@ -37,7 +37,7 @@ void change(Node* n, ActionType kind, Change&& apply) {
     {
         detail::TreeGuard tree(detail::treeLock());
         apply(*n);
-        a = newAction(n, kind);
+        a = detail::newActionLocked(n, kind);
     }
     sendAction(a);
 }
