@@ -59,6 +59,11 @@ namespace logdetail {
 // Writes "date time text\n" with one write(2) under the line logger's lock.
 void writeLine(std::string_view text);
 void writeDeepDump(const std::string& text);
+// Flushes, runs the leak check in sanitizer builds and ends the process with
+// std::quick_exit(status), so plug-ins' at_quick_exit handlers run but no
+// static destructor does. The first caller ends the process; a caller racing
+// it from another thread waits for that end, and one re-entering from an
+// exit handler ends at once without the handlers.
 [[noreturn]] void endProcess(int status);
 void pause(std::chrono::milliseconds d);
 
