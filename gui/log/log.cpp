@@ -109,6 +109,17 @@ void writeDeepDump(const std::string& text) {
 }
 
 void endProcess(int status) {
+    static std::atomic<bool> ending{false};
+    static thread_local bool endingHere = false;
+    if (endingHere) {
+        ::_exit(status);  // an exit handler ended again: the handlers have had their turn
+    }
+    endingHere = true;
+    if (ending.exchange(true)) {
+        for (;;) {
+            ::pause();  // quick_exit twice at once is undefined; the first one ends us
+        }
+    }
     std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);
