@@ -19,11 +19,13 @@ namespace konsel {
 namespace {
 
 std::atomic<int> winchWake{-1};
-volatile std::sig_atomic_t winchSeen = 0;
+// Set by the handler on any thread, taken by the UI thread: a lock-free
+// atomic, which a signal handler may touch.
+std::atomic<int> winchSeen{0};
 
 extern "C" void onWinch(int /*sig*/) {
     const int saved = errno;
-    winchSeen = 1;
+    winchSeen.store(1);
     const int fd = winchWake.load();
     if (fd >= 0) {
         const std::uint64_t one = 1;
@@ -202,11 +204,7 @@ bool Terminal::isStdout() const {
 }
 
 bool Terminal::takeResize() {
-    if (winchSeen == 0) {
-        return false;
-    }
-    winchSeen = 0;
-    return true;
+    return winchSeen.exchange(0) != 0;
 }
 
 void Terminal::resize(int& width, int& height) {
