@@ -1,7 +1,8 @@
 // The controller's state: the shown window, focus and scrolling.
+#include "controller.hpp"
+
 #include <algorithm>
 
-#include "controller.hpp"
 #include "widgets.hpp"
 
 namespace konsel {

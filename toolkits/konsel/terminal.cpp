@@ -203,9 +203,7 @@ bool Terminal::isStdout() const {
     return ::isatty(1) != 0 && ::fstat(1, &a) == 0 && ::fstat(fd_, &b) == 0 && a.st_rdev == b.st_rdev;
 }
 
-bool Terminal::takeResize() {
-    return winchSeen.exchange(0) != 0;
-}
+bool Terminal::takeResize() { return winchSeen.exchange(0) != 0; }
 
 void Terminal::resize(int& width, int& height) {
     winsize ws{};
