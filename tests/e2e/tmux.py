@@ -116,6 +116,11 @@ class Terminal:
             data = bytes([0x1B, ord("["), ord("M"), 32 + button, 33 + x, 33 + y])
             self.tmux("send-keys", "-t", "t", "-H", *(f"{b:02x}" for b in data))
 
+    def wheel(self, x: int, y: int, down=True):
+        """One notch of the mouse wheel at column x, row y."""
+        data = bytes([0x1B, ord("["), ord("M"), 32 + (65 if down else 64), 33 + x, 33 + y])
+        self.tmux("send-keys", "-t", "t", "-H", *(f"{b:02x}" for b in data))
+
     def resize(self, width: int, height: int):
         self.tmux("resize-window", "-t", "t", "-x", str(width), "-y", str(height))
 
