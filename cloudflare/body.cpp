@@ -1,0 +1,69 @@
+#include "cloudflare/body.hpp"
+
+#include "cloudflare/utf8.hpp"
+
+namespace cloudflare {
+namespace {
+
+// Only what JSON requires is escaped, so ordinary values read as typed.
+void appendBodyString(std::string& out, std::string_view s) {
+    static constexpr char hex[] = "0123456789abcdef";
+    out += '"';
+    for (std::size_t i = 0; i < s.size();) {
+        auto c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x80) {
+            std::size_t n = utf8::ValidSequence(s, i);
+            if (n == 0) {
+                out += "\xEF\xBF\xBD";
+                ++i;
+            } else {
+                out.append(s, i, n);
+                i += n;
+            }
+            continue;
+        }
+        ++i;
+        switch (c) {
+            case '"': out += "\\\""; continue;
+            case '\\': out += "\\\\"; continue;
+            case '\n': out += "\\n"; continue;
+            case '\r': out += "\\r"; continue;
+            case '\t': out += "\\t"; continue;
+            case '\b': out += "\\b"; continue;
+            case '\f': out += "\\f"; continue;
+            default: break;
+        }
+        if (c < 0x20) {
+            out += "\\u00";
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+            continue;
+        }
+        out += static_cast<char>(c);
+    }
+    out += '"';
+}
+
+}  // namespace
+
+std::string RequestBody(std::string_view content, std::string_view name, std::string_view type,
+                        std::int64_t ttl, bool proxied) {
+    std::string out;
+    out.reserve(content.size() + name.size() + type.size() + 128);
+    out += "{\"content\": ";
+    appendBodyString(out, content);
+    out += ", \"name\": ";
+    appendBodyString(out, name);
+    out += ", \"type\": ";
+    appendBodyString(out, type);
+    out += ", \"ttl\": ";
+    out += std::to_string(ttl);
+    out += ", \"proxied\": ";
+    out += proxied ? "true" : "false";
+    out += ", \"comment\": ";
+    appendBodyString(out, RecordComment);
+    out += '}';
+    return out;
+}
+
+}  // namespace cloudflare

@@ -1,0 +1,175 @@
+#include "cloudflare/json.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "cloudflare/json_number.hpp"
+#include "cloudflare/json_tree.hpp"
+#include "cloudflare/utf8.hpp"
+
+// The reader is our own rather than a DOM library's: the text must be read as
+// the system's decoder reads it (see json_tree.hpp), and both the reader and
+// the writer keep their own stacks, so no input can exhaust the call stack.
+
+namespace cloudflare {
+
+using jsontree::Kind;
+using jsontree::Member;
+using jsontree::Tree;
+using jsontree::Value;
+
+namespace {
+
+// Bytes a string cannot hold as they are: controls, '"', '\\', the three
+// HTML characters, every byte from 0x80 (checked for invalid UTF-8 and for
+// U+2028, U+2029).
+constexpr auto special = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 0x20; ++c) t[static_cast<std::size_t>(c)] = true;
+    for (unsigned char c : {'"', '\\', '<', '>', '&'}) t[c] = true;
+    for (int c = 0x80; c < 0x100; ++c) t[static_cast<std::size_t>(c)] = true;
+    return t;
+}();
+
+// For text known to be valid UTF-8 only 0xE2 can start U+2028 or U+2029.
+constexpr auto specialInValid = [] {
+    std::array<bool, 256> t = special;
+    for (int c = 0x80; c < 0x100; ++c) t[static_cast<std::size_t>(c)] = false;
+    t[0xE2] = true;
+    return t;
+}();
+
+template <bool Valid>
+void appendString(std::string& out, std::string_view s) {
+    static constexpr char hex[] = "0123456789abcdef";
+    const auto& table = Valid ? specialInValid : special;
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t n = s.size();
+    out += '"';
+    std::size_t i = 0;
+    while (i < n) {
+        std::size_t run = i;
+        while (run < n && !table[p[run]]) ++run;
+        out.append(s.data() + i, run - i);
+        i = run;
+        if (i >= n) break;
+        unsigned char c = p[i];
+        if (c >= 0x80) {
+            std::size_t len = Valid ? (i + 2 < n ? 3 : n - i) : utf8::ValidSequence(s, i);
+            if (len == 0) {
+                out += "\\ufffd";
+                ++i;
+            } else if (c == 0xE2 && i + 2 < n && p[i + 1] == 0x80 && (p[i + 2] == 0xA8 || p[i + 2] == 0xA9)) {
+                out += p[i + 2] == 0xA8 ? "\\u2028" : "\\u2029";
+                i += 3;
+            } else {
+                out.append(s.data() + i, len);
+                i += len;
+            }
+            continue;
+        }
+        ++i;
+        switch (c) {
+            case '"': out += "\\\""; continue;
+            case '\\': out += "\\\\"; continue;
+            case '\n': out += "\\n"; continue;
+            case '\r': out += "\\r"; continue;
+            case '\t': out += "\\t"; continue;
+            case '\b': out += "\\b"; continue;
+            case '\f': out += "\\f"; continue;
+            default: break;
+        }
+        out += "\\u00";
+        out += hex[c >> 4];
+        out += hex[c & 0xF];
+    }
+    out += '"';
+}
+
+}  // namespace
+
+void AppendJSONString(std::string& out, std::string_view s) { appendString<false>(out, s); }
+
+namespace {
+
+void write(const Tree& tree, std::string& out) {
+    struct Frame {
+        const Value* container;
+        std::uint32_t next;
+    };
+    std::vector<Frame> stack;
+    std::string indent;  // grows by four spaces per level
+    auto scalar = [&](const Value& v) {
+        switch (v.kind) {
+            case Kind::Null: out += "null"; break;
+            case Kind::False: out += "false"; break;
+            case Kind::True: out += "true"; break;
+            case Kind::Number: jsonnumber::Append(out, v.number); break;
+            case Kind::String: appendString<true>(out, tree.text(v.start, v.count)); break;
+            default: break;
+        }
+    };
+    // Writes v; a non-empty container is opened and pushed.
+    auto value = [&](const Value& v) {
+        if (v.kind != Kind::Object && v.kind != Kind::Array) {
+            scalar(v);
+            return;
+        }
+        bool object = v.kind == Kind::Object;
+        if (v.count == 0) {
+            out += object ? "{}" : "[]";
+            return;
+        }
+        out += object ? '{' : '[';
+        stack.push_back(Frame{&v, 0});
+        indent.append(4, ' ');
+    };
+    value(tree.root);
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        const Value& container = *top.container;
+        if (top.next == container.count) {
+            indent.resize(indent.size() - 4);
+            out += '\n';
+            out += indent;
+            out += container.kind == Kind::Object ? '}' : ']';
+            stack.pop_back();
+            continue;
+        }
+        if (top.next > 0) out += ',';
+        out += '\n';
+        out += indent;
+        const Member& m = tree.members[container.start + top.next];
+        ++top.next;
+        if (container.kind == Kind::Object) {
+            appendString<true>(out, tree.text(m.keyStart, m.keyLength));
+            out += ": ";
+        }
+        value(m.value);  // may push: top is not used after this
+    }
+}
+
+}  // namespace
+
+Formatted formatJSON(std::string_view text) {
+    Formatted result;
+    std::string repaired;
+    if (!utf8::IsValid(text)) {
+        repaired = utf8::ReplaceInvalid(text);
+        text = repaired;
+    }
+    Tree tree;
+    if (std::string error = jsontree::Read(text, tree); !error.empty()) {
+        result.Error = std::move(error);
+        return result;
+    }
+    // Indentation roughly doubles a compact answer.
+    result.Text.reserve(text.size() * 2 + 64);
+    write(tree, result.Text);
+    return result;
+}
+
+}  // namespace cloudflare

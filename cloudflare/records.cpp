@@ -1,0 +1,439 @@
+#include "cloudflare/records.hpp"
+
+#include <simdjson.h>
+
+#include <charconv>
+
+#include "cloudflare/json_tree.hpp"
+#include "cloudflare/utf8.hpp"
+
+namespace cloudflare {
+namespace {
+
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+
+struct Decoder {
+    std::string error;
+
+    bool fail(std::string_view key, std::string_view want, element value) {
+        error = "json: cannot decode ";
+        error += typeName(value.type());
+        error += " into field \"";
+        error += key;
+        error += "\" of type ";
+        error += want;
+        return false;
+    }
+
+    static std::string_view typeName(element_type t) {
+        switch (t) {
+            case element_type::ARRAY: return "array";
+            case element_type::OBJECT: return "object";
+            case element_type::INT64:
+            case element_type::UINT64:
+            case element_type::DOUBLE: return "number";
+            case element_type::STRING: return "string";
+            case element_type::BOOL: return "bool";
+            case element_type::NULL_VALUE: return "null";
+        }
+        return "value";
+    }
+
+    bool text(std::string_view key, element value, std::string& field) {
+        if (value.is_null()) return true;
+        std::string_view s;
+        if (value.get(s) != simdjson::SUCCESS) return fail(key, "string", value);
+        field.assign(s);
+        return true;
+    }
+
+    bool boolean(std::string_view key, element value, bool& field) {
+        if (value.is_null()) return true;
+        if (value.get(field) != simdjson::SUCCESS) return fail(key, "bool", value);
+        return true;
+    }
+
+    bool integer(std::string_view key, element value, std::int64_t& field) {
+        if (value.is_null()) return true;
+        if (value.type() != element_type::INT64) return fail(key, "int64", value);
+        field = value.get_int64().value_unsafe();
+        return true;
+    }
+
+    bool entry(element value, RecordEntry& e) {
+        if (value.is_null()) return true;
+        simdjson::dom::object object;
+        if (value.get(object) != simdjson::SUCCESS) return fail("result", "record entry", value);
+        for (auto field : object) {
+            std::string_view key = field.key;
+            bool ok = true;
+            if (key == "id") ok = text(key, field.value, e.ID);
+            else if (key == "type") ok = text(key, field.value, e.Type);
+            else if (key == "name") ok = text(key, field.value, e.Name);
+            else if (key == "content") ok = text(key, field.value, e.Content);
+            else if (key == "proxied") ok = boolean(key, field.value, e.Proxied);
+            else if (key == "proxiable") ok = boolean(key, field.value, e.Proxiable);
+            else if (key == "ttl") ok = integer(key, field.value, e.TTL);
+            if (!ok) return false;
+        }
+        return true;
+    }
+
+    bool result(element value, DNSRecords& records) {
+        records.Result.clear();
+        if (value.is_null()) return true;
+        simdjson::dom::array array;
+        if (value.get(array) != simdjson::SUCCESS) return fail("result", "list", value);
+        records.Result.reserve(array.size());
+        for (auto item : array) {
+            records.Result.emplace_back();
+            if (!entry(item, records.Result.back())) return false;
+        }
+        return true;
+    }
+};
+
+// The extras are read leniently: only values of the expected type count.
+std::int64_t lenientInt(simdjson::dom::object object, std::string_view key) {
+    std::int64_t v = 0;
+    if (object[key].get(v) != simdjson::SUCCESS) return 0;
+    return v;
+}
+
+void readErrors(element value, std::vector<APIError>& errors) {
+    errors.clear();
+    simdjson::dom::array array;
+    if (value.get(array) != simdjson::SUCCESS) return;
+    for (auto item : array) {
+        simdjson::dom::object object;
+        if (item.get(object) != simdjson::SUCCESS) continue;
+        APIError e;
+        e.Code = lenientInt(object, "code");
+        std::string_view message;
+        if (object["message"].get(message) == simdjson::SUCCESS) e.Message.assign(message);
+        errors.push_back(std::move(e));
+    }
+}
+
+void readInfo(element value, std::optional<ResultInfo>& info) {
+    simdjson::dom::object object;
+    if (value.get(object) != simdjson::SUCCESS) {
+        info.reset();
+        return;
+    }
+    ResultInfo i;
+    i.Page = lenientInt(object, "page");
+    i.PerPage = lenientInt(object, "per_page");
+    i.Count = lenientInt(object, "count");
+    i.TotalCount = lenientInt(object, "total_count");
+    i.TotalPages = lenientInt(object, "total_pages");
+    info = i;
+}
+
+// The same rules over our own reader's tree, for the texts the library refuses
+// but the system's decoder reads: numbers beyond a double or 64-bit integers
+// in ignored members (only their syntax matters), unpaired surrogate escapes.
+class TreeDecoder {
+public:
+    TreeDecoder(const jsontree::Tree& tree, std::string_view text) : tree_(tree), text_(text) {}
+
+    std::string decode(DecodedAnswer& out) {
+        using jsontree::Kind;
+        const jsontree::Value& root = tree_.root;
+        if (root.kind == Kind::Null) return {};
+        if (root.kind != Kind::Object) return "json: cannot decode " + kindName(root) + " into DNSRecords";
+        for (const jsontree::Member& m : members(root)) {
+            std::string_view key = tree_.text(m.keyStart, m.keyLength);
+            if (key == "result") {
+                if (!result(m.value, out.Records)) return error_;
+            } else if (key == "success") {
+                if (m.value.kind == Kind::True || m.value.kind == Kind::False) {
+                    out.Success = m.value.kind == Kind::True;
+                }
+            } else if (key == "errors") {
+                errors(m.value, out.Errors);
+            } else if (key == "result_info") {
+                info(m.value, out.Info);
+            }
+        }
+        return {};
+    }
+
+private:
+    struct Range {
+        const jsontree::Member* b;
+        const jsontree::Member* e;
+        const jsontree::Member* begin() const { return b; }
+        const jsontree::Member* end() const { return e; }
+    };
+
+    Range members(const jsontree::Value& v) const {
+        const jsontree::Member* first = tree_.members.data() + v.start;
+        return Range{first, first + v.count};
+    }
+
+    static std::string kindName(const jsontree::Value& v) {
+        using jsontree::Kind;
+        switch (v.kind) {
+            case Kind::Null: return "null";
+            case Kind::False:
+            case Kind::True: return "bool";
+            case Kind::Number: return "number";
+            case Kind::String: return "string";
+            case Kind::Object: return "object";
+            case Kind::Array: return "array";
+        }
+        return "value";
+    }
+
+    bool fail(std::string_view key, std::string_view want, const jsontree::Value& v) {
+        error_ = "json: cannot decode " + kindName(v) + " into field \"" + std::string(key) + "\" of type " +
+                 std::string(want);
+        return false;
+    }
+
+    // A JSON integer token that fits 64 bits ("-0" included).
+    std::optional<std::int64_t> integer(const jsontree::Value& v) const {
+        std::string_view token = text_.substr(v.start, v.count);
+        if (token.find_first_of(".eE") != std::string_view::npos) return std::nullopt;
+        std::int64_t n = 0;
+        auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), n);
+        if (ec != std::errc{} || end != token.data() + token.size()) return std::nullopt;
+        return n;
+    }
+
+    bool entry(const jsontree::Value& v, RecordEntry& e) {
+        using jsontree::Kind;
+        if (v.kind == Kind::Null) return true;
+        if (v.kind != Kind::Object) return fail("result", "record entry", v);
+        for (const jsontree::Member& m : members(v)) {
+            std::string_view key = tree_.text(m.keyStart, m.keyLength);
+            const jsontree::Value& x = m.value;
+            std::string* text = key == "id"        ? &e.ID
+                                : key == "type"    ? &e.Type
+                                : key == "name"    ? &e.Name
+                                : key == "content" ? &e.Content
+                                                   : nullptr;
+            bool* flag = key == "proxied" ? &e.Proxied : key == "proxiable" ? &e.Proxiable : nullptr;
+            if (x.kind == Kind::Null) continue;
+            if (text != nullptr) {
+                if (x.kind != Kind::String) return fail(key, "string", x);
+                text->assign(tree_.text(x.start, x.count));
+            } else if (flag != nullptr) {
+                if (x.kind != Kind::True && x.kind != Kind::False) return fail(key, "bool", x);
+                *flag = x.kind == Kind::True;
+            } else if (key == "ttl") {
+                auto n = x.kind == Kind::Number ? integer(x) : std::nullopt;
+                if (!n) return fail(key, "int64", x);
+                e.TTL = *n;
+            }
+        }
+        return true;
+    }
+
+    bool result(const jsontree::Value& v, DNSRecords& records) {
+        using jsontree::Kind;
+        records.Result.clear();
+        if (v.kind == Kind::Null) return true;
+        if (v.kind != Kind::Array) return fail("result", "list", v);
+        records.Result.reserve(v.count);
+        for (const jsontree::Member& m : members(v)) {
+            records.Result.emplace_back();
+            if (!entry(m.value, records.Result.back())) return false;
+        }
+        return true;
+    }
+
+    std::int64_t lenientInt(const jsontree::Value& object, std::string_view key) const {
+        for (const jsontree::Member& m : members(object)) {
+            if (tree_.text(m.keyStart, m.keyLength) != key) continue;
+            if (m.value.kind != jsontree::Kind::Number) return 0;
+            return integer(m.value).value_or(0);
+        }
+        return 0;
+    }
+
+    void errors(const jsontree::Value& v, std::vector<APIError>& out) const {
+        out.clear();
+        if (v.kind != jsontree::Kind::Array) return;
+        for (const jsontree::Member& m : members(v)) {
+            if (m.value.kind != jsontree::Kind::Object) continue;
+            APIError e;
+            e.Code = lenientInt(m.value, "code");
+            for (const jsontree::Member& f : members(m.value)) {
+                if (tree_.text(f.keyStart, f.keyLength) == "message" && f.value.kind == jsontree::Kind::String) {
+                    e.Message.assign(tree_.text(f.value.start, f.value.count));
+                }
+            }
+            out.push_back(std::move(e));
+        }
+    }
+
+    void info(const jsontree::Value& v, std::optional<ResultInfo>& out) const {
+        if (v.kind != jsontree::Kind::Object) {
+            out.reset();
+            return;
+        }
+        ResultInfo i;
+        i.Page = lenientInt(v, "page");
+        i.PerPage = lenientInt(v, "per_page");
+        i.Count = lenientInt(v, "count");
+        i.TotalCount = lenientInt(v, "total_count");
+        i.TotalPages = lenientInt(v, "total_pages");
+        out = i;
+    }
+
+    const jsontree::Tree& tree_;
+    std::string_view text_;
+    std::string error_;
+};
+
+DecodeResult decodeWithTree(std::string_view body) {
+    DecodeResult out;
+    jsontree::Tree tree;
+    if (std::string error = jsontree::Read(body, tree, jsontree::Numbers::RawOnly); !error.empty()) {
+        out.Error = std::move(error);
+        return out;
+    }
+    TreeDecoder decoder(tree, body);
+    if (std::string error = decoder.decode(out.Answer); !error.empty()) {
+        out.Error = std::move(error);
+        out.Answer = {};
+    }
+    return out;
+}
+
+}  // namespace
+
+DecodeResult DecodeDNSRecords(std::string_view body) {
+    DecodeResult out;
+    std::string repaired;
+    if (!utf8::IsValid(body)) {
+        repaired = utf8::ReplaceInvalid(body);
+        body = repaired;
+    }
+    // One parser per call: calls run on many threads at once.
+    simdjson::dom::parser parser;
+    if (auto err = parser.allocate(body.size(), MaxDepth); err != simdjson::SUCCESS) {
+        out.Error = std::string("json: ") + simdjson::error_message(err);
+        return out;
+    }
+    element root;
+    if (auto err = parser.parse(body.data(), body.size(), true).get(root); err != simdjson::SUCCESS) {
+        // Texts the library refuses for its own limits (numbers beyond its
+        // range, surrogate escapes) are read again by our own reader, which
+        // also gives the final word on every other refusal.
+        if (err == simdjson::DEPTH_ERROR || err == simdjson::MEMALLOC || err == simdjson::CAPACITY) {
+            out.Error = std::string("json: ") + simdjson::error_message(err);
+            return out;
+        }
+        return decodeWithTree(body);
+    }
+    if (root.is_null()) return out;
+    simdjson::dom::object object;
+    if (root.get(object) != simdjson::SUCCESS) {
+        out.Error = std::string("json: cannot decode ") + std::string(Decoder::typeName(root.type())) +
+                    " into DNSRecords";
+        return out;
+    }
+    Decoder decoder;
+    for (auto field : object) {
+        std::string_view key = field.key;
+        if (key == "result") {
+            if (!decoder.result(field.value, out.Answer.Records)) {
+                out.Error = decoder.error;
+                out.Answer = {};
+                return out;
+            }
+        } else if (key == "success") {
+            bool b = false;
+            if (field.value.get(b) == simdjson::SUCCESS) out.Answer.Success = b;
+            else out.Answer.Success.reset();
+        } else if (key == "errors") {
+            readErrors(field.value, out.Answer.Errors);
+        } else if (key == "result_info") {
+            readInfo(field.value, out.Answer.Info);
+        }
+    }
+    return out;
+}
+
+std::string RecordLine(const RecordEntry& e) {
+    std::string out = "{";
+    out += e.ID;
+    out += ' ';
+    out += e.Type;
+    out += ' ';
+    out += e.Name;
+    out += ' ';
+    out += e.Content;
+    out += e.Proxied ? " true" : " false";
+    out += e.Proxiable ? " true " : " false ";
+    out += std::to_string(e.TTL);
+    out += '}';
+    return out;
+}
+
+std::string RecordsLine(const DNSRecords& records) {
+    std::string out = "{[";
+    for (std::size_t i = 0; i < records.Result.size(); ++i) {
+        if (i > 0) out += ' ';
+        out += RecordLine(records.Result[i]);
+    }
+    out += "]}";
+    return out;
+}
+
+namespace {
+
+void quoted(std::string& out, std::string_view s) {
+    out += '"';
+    for (char c : s) {
+        auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20 || u == 0x7f) {
+            static constexpr char hex[] = "0123456789abcdef";
+            out += "\\x";
+            out += hex[u >> 4];
+            out += hex[u & 0xF];
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
+}
+
+}  // namespace
+
+std::string DeepDump(const DNSRecords& records) {
+    // Texts are quoted with control bytes escaped, so an answer cannot move
+    // the terminal's cursor or fake lines of the dump.
+    std::string out = "(cloudflare.DNSRecords) {\n";
+    out += " Result: ([]cloudflare.RecordEntry) (len=" + std::to_string(records.Result.size()) + ") {\n";
+    for (std::size_t i = 0; i < records.Result.size(); ++i) {
+        const RecordEntry& e = records.Result[i];
+        out += "  [" + std::to_string(i) + "] (cloudflare.RecordEntry) {\n";
+        auto text = [&](const char* name, const std::string& v) {
+            out += "   ";
+            out += name;
+            out += ": (string) (len=" + std::to_string(v.size()) + ") ";
+            quoted(out, v);
+            out += ",\n";
+        };
+        text("ID", e.ID);
+        text("Type", e.Type);
+        text("Name", e.Name);
+        text("Content", e.Content);
+        out += std::string("   Proxied: (bool) ") + (e.Proxied ? "true" : "false") + ",\n";
+        out += std::string("   Proxiable: (bool) ") + (e.Proxiable ? "true" : "false") + ",\n";
+        out += "   TTL: (int64) " + std::to_string(e.TTL) + "\n";
+        out += "  },\n";
+    }
+    out += " }\n}\n";
+    return out;
+}
+
+}  // namespace cloudflare

@@ -1,0 +1,18 @@
+# Unit tests of the Cloudflare API layer. They link the library alone (no
+# widget library), and the client test starts the sandbox on a free port.
+function(cloudflare_unit_test name)
+  add_executable(${name} ${CMAKE_CURRENT_LIST_DIR}/${name}.cpp ${ARGN})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${name} PRIVATE cloudflare GTest::gtest GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
+endfunction()
+
+cloudflare_unit_test(cloudflare_json_test)
+cloudflare_unit_test(cloudflare_records_test)
+cloudflare_unit_test(cloudflare_body_test)
+cloudflare_unit_test(cloudflare_endpoint_test)
+if(TARGET cf-sandbox)
+  cloudflare_unit_test(cloudflare_client_test)
+  target_compile_definitions(cloudflare_client_test PRIVATE CF_SANDBOX="$<TARGET_FILE:cf-sandbox>")
+  add_dependencies(cloudflare_client_test cf-sandbox)
+endif()

@@ -1,0 +1,174 @@
+#include "cloudflare/records.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using cloudflare::DecodeDNSRecords;
+using cloudflare::DNSRecords;
+using cloudflare::RecordEntry;
+
+TEST(DecodeDNSRecords, ReadsTheFieldsAndIgnoresTheRest) {
+    auto d = DecodeDNSRecords(R"({
+        "result": [
+            {"id": "r1", "type": "A", "name": "www.example.com", "content": "192.0.2.1",
+             "proxied": true, "proxiable": true, "ttl": 3600, "zone_id": "z", "meta": {"a": [1, -0, 12345678901234567890123]}},
+            {"id": "r2", "name": "mail.example.com"}
+        ],
+        "success": true, "errors": [], "messages": [],
+        "result_info": {"page": 1, "per_page": 100, "count": 2, "total_count": 2, "total_pages": 1}
+    })");
+    ASSERT_TRUE(d.ok()) << d.Error;
+    ASSERT_EQ(d.Answer.Records.Result.size(), 2u);
+    EXPECT_EQ(d.Answer.Records.Result[0],
+              (RecordEntry{"r1", "A", "www.example.com", "192.0.2.1", true, true, 3600}));
+    EXPECT_EQ(d.Answer.Records.Result[1], (RecordEntry{"r2", "", "mail.example.com", "", false, false, 0}));
+    EXPECT_EQ(d.Answer.Success, true);
+    ASSERT_TRUE(d.Answer.Info.has_value());
+    EXPECT_EQ(d.Answer.Info->TotalPages, 1);
+    EXPECT_EQ(d.Answer.Info->PerPage, 100);
+}
+
+TEST(DecodeDNSRecords, TypeRules) {
+    struct Case {
+        const char* name;
+        std::string body;
+        bool ok;
+        std::size_t entries;
+    };
+    const std::vector<Case> cases = {
+        {"result missing", R"({"success": true})", true, 0},
+        {"result null", R"({"result": null})", true, 0},
+        {"top level null", "null", true, 0},
+        {"null fields stay empty", R"({"result": [{"id": null, "proxied": null, "ttl": null}]})", true, 1},
+        {"null entry is an empty entry", R"({"result": [null]})", true, 1},
+        {"last duplicate result wins", R"({"result": [{}, {}], "result": [{}]})", true, 1},
+        {"ttl as text", R"({"result": [{"ttl": "3600"}]})", false, 0},
+        {"ttl as fraction", R"({"result": [{"ttl": 1.5}]})", false, 0},
+        {"ttl with exponent", R"({"result": [{"ttl": 1e3}]})", false, 0},
+        {"ttl beyond 64 bits", R"({"result": [{"ttl": 9223372036854775808}]})", false, 0},
+        {"name as number", R"({"result": [{"name": 5}]})", false, 0},
+        {"proxied as text", R"({"result": [{"proxied": "true"}]})", false, 0},
+        {"content as object", R"({"result": [{"content": {}}]})", false, 0},
+        {"result as object", R"({"result": {"id": "x"}})", false, 0},
+        {"result as text", R"({"result": "none"})", false, 0},
+        {"entry as number", R"({"result": [1]})", false, 0},
+        {"top level array", "[]", false, 0},
+        {"top level text", R"("x")", false, 0},
+        {"extras of the wrong type are ignored",
+         R"({"result": [], "success": "yes", "errors": 5, "result_info": []})", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto d = DecodeDNSRecords(c.body);
+        EXPECT_EQ(d.ok(), c.ok) << d.Error;
+        EXPECT_EQ(d.Answer.Records.Result.size(), c.entries);
+        // A number beyond a double in an ignored member sends the text down
+        // the second reader's path: the same rules must hold there.
+        if (c.body.front() != '{') continue;
+        SCOPED_TRACE("with an out-of-range number beside");
+        auto again = DecodeDNSRecords("{\"big\": 1e400, " + c.body.substr(1));
+        EXPECT_EQ(again.ok(), c.ok) << again.Error;
+        EXPECT_EQ(again.Answer.Records.Result.size(), c.entries);
+    }
+}
+
+TEST(DecodeDNSRecords, WhatOnlyTheSecondReaderTakes) {
+    // Unpaired surrogate escapes read as U+FFFD, -0 as a ttl of 0.
+    auto d = DecodeDNSRecords(R"({"result": [{"name": "a\ud800b", "ttl": -0}], "x": 123456789012345678901234})");
+    ASSERT_TRUE(d.ok()) << d.Error;
+    EXPECT_EQ(d.Answer.Records.Result.at(0).Name, "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(d.Answer.Records.Result.at(0).TTL, 0);
+}
+
+TEST(DecodeDNSRecords, ErrorAnswer) {
+    auto d = DecodeDNSRecords(
+        R"({"success": false, "errors": [{"code": 9103, "message": "Unknown X-Auth-Key or X-Auth-Email"},)"
+        R"( {"code": "x"}, 7], "messages": [], "result": null})");
+    ASSERT_TRUE(d.ok()) << d.Error;
+    EXPECT_TRUE(d.Answer.Records.Result.empty());
+    EXPECT_EQ(d.Answer.Success, false);
+    ASSERT_EQ(d.Answer.Errors.size(), 2u);
+    EXPECT_EQ(d.Answer.Errors[0], (cloudflare::APIError{9103, "Unknown X-Auth-Key or X-Auth-Email"}));
+    EXPECT_EQ(d.Answer.Errors[1], (cloudflare::APIError{0, ""}));
+}
+
+TEST(DecodeDNSRecords, InvalidUTF8BecomesReplacementCharacters) {
+    auto d = DecodeDNSRecords("{\"result\": [{\"name\": \"a\xFF" "b\xED\xA0\x80" "c\"}]}");
+    ASSERT_TRUE(d.ok()) << d.Error;
+    EXPECT_EQ(d.Answer.Records.Result.at(0).Name,
+              "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "c");
+}
+
+TEST(DecodeDNSRecords, HostileInputFailsWithoutCrashing) {
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"empty", ""},
+        {"html", "<html><body>Bad gateway</body></html>"},
+        {"truncated", R"({"result": [{"id": "r1", "ty)"},
+        {"a number in every field",
+         R"({"result": [{"id": 1, "type": 2, "name": 3, "content": 4, "proxied": 5, "proxiable": 6, "ttl": 7}]})"},
+        {"million-deep nesting", "{\"result\": " + std::string(1'000'000, '[') + std::string(1'000'000, ']') + "}"},
+        {"100 MB of whitespace", std::string(100'000'000, ' ')},
+        {"trailing bytes", R"({"result": []} x)"},
+    };
+    for (const auto& [name, body] : cases) {
+        SCOPED_TRACE(name);
+        auto d = DecodeDNSRecords(body);
+        EXPECT_FALSE(d.ok());
+        EXPECT_NE(d.Error, "");
+        EXPECT_TRUE(d.Answer.Records.Result.empty());
+    }
+}
+
+TEST(DecodeDNSRecords, NestingLimit) {
+    auto nested = [](std::size_t depth) {
+        // The answer object is one level; the ignored member holds the rest.
+        return "{\"x\": " + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+    };
+    EXPECT_TRUE(DecodeDNSRecords(nested(cloudflare::MaxDepth)).ok());
+    EXPECT_FALSE(DecodeDNSRecords(nested(cloudflare::MaxDepth + 1)).ok());
+}
+
+TEST(DecodeDNSRecords, HundredMegabyteAnswer) {
+    const std::string entry =
+        R"({"id": "0123456789abcdef0123456789abcdef", "type": "TXT", "name": "t.example.com", "content": ")" +
+        std::string(900, 'x') + R"(", "proxied": false, "proxiable": false, "ttl": 1},)";
+    std::string body = "{\"result\": [";
+    const std::size_t count = 100'000'000 / entry.size() + 1;
+    body.reserve(count * entry.size() + 16);
+    for (std::size_t i = 0; i < count; ++i) body += entry;
+    body.back() = ']';
+    body += '}';
+    ASSERT_GT(body.size(), 100'000'000u);
+    auto d = DecodeDNSRecords(body);
+    ASSERT_TRUE(d.ok()) << d.Error;
+    EXPECT_EQ(d.Answer.Records.Result.size(), count);
+}
+
+TEST(RecordLines, OneLineForms) {
+    DNSRecords records{{{"r1", "A", "www.example.com", "192.0.2.1", true, false, 3600},
+                        {"", "", "", "", false, false, 0}}};
+    EXPECT_EQ(cloudflare::RecordLine(records.Result[0]), "{r1 A www.example.com 192.0.2.1 true false 3600}");
+    EXPECT_EQ(cloudflare::RecordLine(records.Result[1]), "{    false false 0}");
+    EXPECT_EQ(cloudflare::RecordsLine(records),
+              "{[{r1 A www.example.com 192.0.2.1 true false 3600} {    false false 0}]}");
+    EXPECT_EQ(cloudflare::RecordsLine(DNSRecords{}), "{[]}");
+}
+
+TEST(RecordLines, DeepDumpShowsEveryField) {
+    DNSRecords records{{{"r1", "TXT", "t.example.com", "v=\"a\"\x1b[2J", true, false, 300}}};
+    std::string dump = cloudflare::DeepDump(records);
+    for (const char* part : {"DNSRecords", "Result:", "(len=1)", "ID: (string) (len=2) \"r1\"",
+                             "Type: (string) (len=3) \"TXT\"", "Name: (string) (len=13) \"t.example.com\"",
+                             "Content: (string) (len=9) \"v=\\\"a\\\"\\x1b[2J\"", "Proxied: (bool) true",
+                             "Proxiable: (bool) false", "TTL: (int64) 300"}) {
+        EXPECT_NE(dump.find(part), std::string::npos) << part << "\n" << dump;
+    }
+    EXPECT_EQ(dump.find('\x1b'), std::string::npos);
+    EXPECT_EQ(dump.find("\n  [0]"), dump.find("\n  ["));  // entries one level below Result
+    EXPECT_EQ(dump.back(), '\n');
+}
+
+}  // namespace
