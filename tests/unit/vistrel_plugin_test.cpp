@@ -140,3 +140,7 @@ TEST(VistrelPlugin, DrawsRecordsSendsEventsAndKeepsStandardError) {
 }
 
 }  // namespace
+
+// fontconfig, which Qt's font database starts, keeps its caches to the end of
+// the process by design; the leak check at exit would list them.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
