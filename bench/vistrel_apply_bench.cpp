@@ -83,8 +83,8 @@ Tree tree() {
     return t;
 }
 
-// Records are applied in batches of this many, then Qt's events run (the
-// pump hands over what waits, and the GUI thread lays out and paints
+// The tree is built in batches of this many records, then Qt's events run
+// (the pump hands over what waits, and the GUI thread lays out and paints
 // between batches).
 constexpr int batch = 100;
 
@@ -111,10 +111,12 @@ void BM_BuildTree(benchmark::State& state) {
 }
 
 // Changes with the tree present and its window on screen: SetText on
-// labels and Set on entry lines, at random, in batches. With layout true,
-// Qt's events (layout and painting) run after each batch inside the timing;
-// otherwise outside it, so the figure is the builder's own cost.
+// labels and Set on entry lines, at random, in batches of state.range(0)
+// (1: a live change, as records come 20 ms apart; 100: a burst). With layout
+// true, Qt's events (layout and painting) run after each batch inside the
+// timing; otherwise outside it, so the figure is the builder's own cost.
 void changes(benchmark::State& state, bool layout) {
+    const auto perBatch = static_cast<int>(state.range(0));
     const Tree t = tree();
     NullSink sink;
     vistrel::Builder b(&sink, [](const std::string&) {});
@@ -127,7 +129,7 @@ void changes(benchmark::State& state, bool layout) {
     std::int64_t applied = 0;
     std::int64_t round = 0;
     for (auto _ : state) {
-        for (int i = 0; i < batch; ++i) {
+        for (int i = 0; i < perBatch; ++i) {
             const bool label = random() % 2 == 0;
             const auto& ids = label ? t.labels : t.entries;
             Action a = rec(label ? ActionType::SetText : ActionType::Set, label ? WidgetType::Label : WidgetType::Textbox,
@@ -143,7 +145,7 @@ void changes(benchmark::State& state, bool layout) {
             QApplication::processEvents();
             state.ResumeTiming();
         }
-        applied += batch;
+        applied += perBatch;
     }
     state.counters["widgets"] = static_cast<double>(t.adds.size());
     state.counters["us_per_record"] = benchmark::Counter(static_cast<double>(applied) / 1e6,
@@ -155,8 +157,15 @@ void BM_ChangeWith10kWidgets(benchmark::State& state) { changes(state, true); }
 void BM_ChangeWith10kWidgetsBuilderOnly(benchmark::State& state) { changes(state, false); }
 
 BENCHMARK(BM_BuildTree)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ChangeWith10kWidgets)->Unit(benchmark::kMicrosecond)->MinTime(1.0)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ChangeWith10kWidgets)
+    ->Arg(1)
+    ->Arg(100)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_ChangeWith10kWidgetsBuilderOnly)
+    ->Arg(100)
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(1.0)
     ->Repetitions(5)
