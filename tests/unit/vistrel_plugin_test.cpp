@@ -143,4 +143,7 @@ TEST(VistrelPlugin, DrawsRecordsSendsEventsAndKeepsStandardError) {
 
 // fontconfig, which Qt's font database starts, keeps its caches to the end of
 // the process by design; the leak check at exit would list them.
+// The list of suppressions used would be a report file of its own.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+extern "C" const char* __asan_default_options() { return "print_suppressions=0"; }
