@@ -3,11 +3,13 @@
 #include "gui/locks_internal.hpp"
 #include "gui/log/log.hpp"
 #include "gui/node.hpp"
+#include "gui/node_internal.hpp"
 #include "gui/plugin.hpp"
+#include "gui/toolkit/mask.hpp"
 
 namespace gui {
 
-Action newAction(Node* n, ActionType kind) {
+Action detail::newActionLocked(Node* n, ActionType kind) {
     Action a;
     a.ActionType = kind;
     if (n == nullptr) {
@@ -31,27 +33,19 @@ Action newAction(Node* n, ActionType kind) {
     return a;
 }
 
+Action newAction(Node* n, ActionType kind) {
+    detail::TreeGuard tree(detail::treeLock());
+    return detail::newActionLocked(n, kind);
+}
+
 namespace detail {
 
 __attribute__((weak)) double sendPauseSeconds() { return 0.02; }
 
-Action snapshot(Node* n, ActionType kind) {
-    TreeGuard tree(treeLock());
-    return newAction(n, kind);
-}
-
-std::string masked(std::string_view value) {
-    std::string out;
-    for (unsigned char c : value) {
-        if ((c & 0xC0) != 0x80) {  // one asterisk per character, not per byte
-            out += '*';
-        }
-    }
-    return out;
-}
+Action snapshot(Node* n, ActionType kind) { return newAction(n, kind); }
 
 std::string shown(const Node* n, std::string_view value) {
-    return n != nullptr && n->Password ? masked(value) : std::string(value);
+    return n != nullptr && n->Password ? passwordMask(value) : std::string(value);
 }
 
 }  // namespace detail

@@ -37,7 +37,7 @@ void change(Node* n, ActionType kind, Change&& apply) {
     {
         detail::TreeGuard tree(detail::treeLock());
         apply(*n);
-        a = newAction(n, kind);
+        a = detail::newActionLocked(n, kind);
     }
     sendAction(a);
 }
@@ -80,20 +80,13 @@ void Node::AppendText(std::string_view str) {
 void Node::set(const SetValue& val) {
     detail::DispatchGuard dispatch(detail::dispatchLock());
     using K = SetValue::Kind;
-    switch (val.kind) {
-        case K::Bool:
-            log(debugChange, "Set() value =", val.b);
-            break;
-        case K::Int:
-            log(debugChange, "Set() value =", val.i);
-            break;
-        case K::Text:
-            log(debugChange, "Set() value =", detail::shown(this, val.text));
-            break;
-        case K::Other:
-            log(debugChange, "Set() value =", val.text);
-            log(debugError, "Set() unknown type =", val.text);
-            break;
+    // Printed first, so a password entry's value is masked whatever its kind.
+    const std::string printed = val.kind == K::Bool  ? logfmt::join(val.b)
+                                : val.kind == K::Int ? logfmt::join(val.i)
+                                                     : val.text;
+    log(debugChange, "Set() value =", detail::shown(this, printed));
+    if (val.kind == K::Other) {
+        log(debugError, "Set() unknown type =", detail::shown(this, printed));
     }
     change(this, ActionType::Set, [&](Node& n) {
         switch (val.kind) {

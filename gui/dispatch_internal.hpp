@@ -17,6 +17,5 @@ Action snapshot(Node* n, ActionType kind);
 
 // A value as the library's log lines may show it: masked for a password entry.
 std::string shown(const Node* n, std::string_view value);
-std::string masked(std::string_view value);
 
 }  // namespace gui::detail

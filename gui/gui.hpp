@@ -6,3 +6,4 @@
 #include "gui/log/log.hpp"
 #include "gui/node.hpp"
 #include "gui/sync/fatal.hpp"
+#include "gui/toolkit/mask.hpp"

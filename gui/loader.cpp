@@ -14,7 +14,7 @@
 #include "gui/locks_internal.hpp"
 #include "gui/log/log.hpp"
 #include "gui/plugin.hpp"
-#include "gui/sync/write_all.hpp"
+#include "gui/toolkit/write_all.hpp"
 
 namespace gui {
 namespace {

@@ -20,30 +20,70 @@ Node* addNodeLocked(guiConfig& c, std::string_view title) {
 Node* newNodeLocked(guiConfig& c, Node* p, std::string_view title, WidgetType type) {
     Node* n = addNodeLocked(c, title);
     n->WidgetType = type;
-    if (p->WidgetType == WidgetType::Grid) {
+    const bool grid = p->WidgetType == WidgetType::Grid;
+    if (grid) {
         gridIncrementLocked(p);
     }
     n->AtW = p->NextW;
     n->AtH = p->NextH;
+    if (grid) {
+        gridTakeLocked(p, n);
+    }
     p->children.push_back(n);
     p->hasChildList = true;
     n->parent = p;
+    n->linked = true;
     return n;
 }
 
-void gridIncrementLocked(Node* g) {
-    auto taken = [g] {
-        return std::any_of(g->children.begin(), g->children.end(), [g](const Node* c) {
-            return c->AtW == g->NextW && c->AtH == g->NextH;
-        });
-    };
-    while (taken()) {
-        ++g->NextW;
-        if (g->NextW > g->W) {
-            g->NextW = 1;
-            ++g->NextH;
+namespace {
+
+// The depth-first walk FindId is defined by, for a node that is not in the
+// arena (only a test makes such a node).
+Node* walkFindLocked(Node* n, std::int64_t i) {
+    // An explicit stack keeps a deep tree from exhausting the thread's stack;
+    // the order is the same as the recursive walk: node, then children in order.
+    std::vector<Node*> todo{n};
+    while (!todo.empty()) {
+        Node* cur = todo.back();
+        todo.pop_back();
+        if (cur->id == i) {
+            return cur;
+        }
+        todo.insert(todo.end(), cur->children.rbegin(), cur->children.rend());
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+Node* arenaNode(guiConfig& c, std::int64_t i) {
+    if (i < 0 || static_cast<std::uint64_t>(i) >= c.arena.size()) {
+        return nullptr;
+    }
+    Node* n = &c.arena[static_cast<std::size_t>(i)];
+    return n->id == i ? n : nullptr;
+}
+
+Node* findIdLocked(guiConfig& c, Node* n, std::int64_t i) {
+    if (n->id == i) {
+        return n;
+    }
+    if (arenaNode(c, n->id) != n) {
+        return walkFindLocked(n, i);
+    }
+    // Ids are unique, so the walk could only find the node with that id; it
+    // is below n exactly when every link from it up to n is still listed.
+    Node* found = arenaNode(c, i);
+    if (found == nullptr) {
+        return nullptr;
+    }
+    for (Node* cur = found; cur != n; cur = cur->parent) {
+        if (!cur->linked) {
+            return nullptr;
         }
     }
+    return found;
 }
 
 Node* newNode(Node* p, std::string_view title, WidgetType type) {
@@ -65,6 +105,8 @@ Node* Node::Parent() {
 
 void Node::Delete(Node* d) {
     detail::DispatchGuard dispatch(detail::dispatchLock());
+    // The lines naming every child passed are built only when they print.
+    const bool listing = debugNode.load();
     struct Seen {
         std::int64_t id;
         std::string name;
@@ -73,10 +115,26 @@ void Node::Delete(Node* d) {
     bool found = false;
     {
         detail::TreeGuard tree(detail::treeLock());
-        for (auto it = children.begin(); it != children.end(); ++it) {
-            walked.push_back({(*it)->id, (*it)->Name});
-            if (d != nullptr && (*it)->id == d->id) {
+        // Ids are unique and every child was made in the arena, so the child
+        // with d's id is the arena's node of that id: compared as a handle,
+        // the walk need not read each sibling. Ids decide when that node is
+        // not in the arena (only a test makes such a node) or lines print.
+        Node* const target = d == nullptr ? nullptr : detail::arenaNode(me, d->id);
+        auto it = children.begin();
+        if (target != nullptr && !listing) {
+            it = std::find(children.begin(), children.end(), target);
+        }
+        for (; it != children.end(); ++it) {
+            Node* child = *it;
+            if (listing) {
+                walked.push_back({child->id, child->Name});
+            }
+            if (d != nullptr && child->id == d->id) {
                 children.erase(it);
+                child->linked = false;
+                if (WidgetType == gui::WidgetType::Grid) {
+                    detail::gridReleaseLocked(this, child);
+                }
                 found = true;
                 break;
             }
@@ -100,22 +158,36 @@ Node* FindId(Node* n, std::int64_t i) {
     if (n == nullptr) {
         return nullptr;
     }
-    // An explicit stack keeps a deep tree from exhausting the thread's stack;
-    // the order is the same as the recursive walk: node, then children in order.
     detail::TreeGuard tree(detail::treeLock());
-    std::vector<Node*> todo{n};
-    while (!todo.empty()) {
-        Node* cur = todo.back();
-        todo.pop_back();
-        if (cur->id == i) {
-            return cur;
-        }
-        todo.insert(todo.end(), cur->children.rbegin(), cur->children.rend());
-    }
-    return nullptr;
+    return detail::findIdLocked(me, n, i);
 }
 
 Node* Node::FindId(std::int64_t i) { return gui::FindId(this, i); }
+
+std::vector<Node*> Node::Children() {
+    detail::TreeGuard tree(detail::treeLock());
+    return children;
+}
+
+std::vector<Node::Entry> Node::Subtree() {
+    std::vector<Entry> out;
+    detail::TreeGuard tree(detail::treeLock());
+    std::vector<Entry> todo{{this, 0}};
+    while (!todo.empty()) {
+        const Entry cur = todo.back();
+        todo.pop_back();
+        out.push_back(cur);
+        for (auto it = cur.node->children.rbegin(); it != cur.node->children.rend(); ++it) {
+            todo.push_back({*it, cur.depth + 1});
+        }
+    }
+    return out;
+}
+
+Node::Cell Node::Next() {
+    detail::TreeGuard tree(detail::treeLock());
+    return {NextW, NextH};
+}
 
 std::string Node::logString() const {
     return "node(" + logfmt::join(id, WidgetType, Name) + ")";

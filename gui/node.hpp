@@ -14,14 +14,15 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
+#include "gui/args.hpp"
 #include "gui/log/format.hpp"
 #include "gui/toolkit/entry.hpp"
 #include "gui/toolkit/widget.hpp"
@@ -85,6 +86,9 @@ public:
     std::vector<Node*> children;
     bool hasChildList = false;  // true from the first child on, even after Delete emptied it
     bool Password = false;      // a password entry: plug-ins show it masked
+    // True while the node is listed in its parent's children: set on creation,
+    // cleared by Delete. FindId follows the parent links through it.
+    bool linked = false;
 
     // --- tree ---------------------------------------------------------------
     Node* Parent();
@@ -148,6 +152,24 @@ public:
     // Replaces the callback under the tree lock (the event loop may be reading it).
     void SetCustom(std::function<void()> custom);
 
+    // --- locked reads, for code running beside the event loop ---------------
+    // The children as they are at one moment.
+    std::vector<Node*> Children();
+    // This node and everything below it, depth first (a node before its
+    // children, children in order), each with its depth below this node (0
+    // for this node), read at one moment.
+    struct Entry {
+        Node* node;
+        std::int64_t depth;
+    };
+    std::vector<Entry> Subtree();
+    // The cell cursor (NextW, NextH).
+    struct Cell {
+        std::int64_t w;
+        std::int64_t h;
+    };
+    Cell Next();
+
     // --- dumps --------------------------------------------------------------
     void Dump();
     std::string dumpWidget(bool b);
@@ -187,26 +209,41 @@ void Dump(Node* n);
 
 using EmbeddedFiles = std::map<std::string, std::string, std::less<>>;
 
+// Owns every node, in blocks that never move, so a handle stays valid for the
+// whole run and the node with id i is one index away (ids are handed out in
+// arena order). Guarded by the tree lock.
+class NodeArena {
+public:
+    static constexpr std::size_t blockSize = 1024;
+
+    Node& emplace_back() {
+        if (size_ % blockSize == 0) {
+            blocks_.push_back(std::make_unique<Node[]>(blockSize));
+        }
+        Node& n = blocks_.back()[size_ % blockSize];
+        ++size_;
+        return n;
+    }
+    Node& operator[](std::size_t i) { return blocks_[i / blockSize][i % blockSize]; }
+    std::size_t size() const { return size_; }
+
+private:
+    std::vector<std::unique_ptr<Node[]>> blocks_;
+    std::size_t size_ = 0;
+};
+
 // The library-wide state; its one instance is `me`.
 struct guiConfig {
     Node* rootNode = nullptr;
     std::int64_t counter = 0;        // the next id; guarded by the tree lock
     ActionQueue* guiChan = nullptr;  // user events from the plug-ins; capacity 1
     EmbeddedFiles resFS;             // plug-in images handed over by InitEmbed; dispatch lock
-    std::deque<Node> arena;          // owns every node; guarded by the tree lock
+    NodeArena arena;                 // owns every node; guarded by the tree lock
 };
 extern guiConfig& me;
 
-// The library's options record; the application copies --gui into GuiArg.Gui
-// before it calls Default().
-struct GuiArgs {
-    std::string Gui;
-    bool GuiDebug = false;
-    bool GuiVerbose = false;
-};
-extern GuiArgs GuiArg;
-
-// The Action of kind `kind` filled from node n (which may be null).
+// The Action of kind `kind` filled from node n (which may be null), read
+// under the tree lock, so any thread may call it.
 Action newAction(Node* n, ActionType kind);
 // Sends a copy of a to every plug-in in load order, pausing 20 ms after each
 // send. Returns at once when no plug-in is loaded.

@@ -15,6 +15,18 @@ Node* addNodeLocked(guiConfig& c, std::string_view title);
 Node* newNodeLocked(guiConfig& c, Node* p, std::string_view title, WidgetType type);
 // Moves grid g's cursor forward in row order past cells its children occupy.
 void gridIncrementLocked(Node* g);
+// Grid g's taken cells: child's cell taken on creation, given back by Delete.
+void gridTakeLocked(const Node* g, const Node* child);
+void gridReleaseLocked(const Node* g, const Node* child);
+
+// The arena's node with id i, or null.
+Node* arenaNode(guiConfig& c, std::int64_t i);
+
+// FindId with the tree lock held.
+Node* findIdLocked(guiConfig& c, Node* n, std::int64_t i);
+
+// newAction for a caller that holds the tree lock.
+Action newActionLocked(Node* n, ActionType kind);
 
 // newNodeLocked under the tree lock, then the debugNode line.
 Node* newNode(Node* p, std::string_view title, WidgetType type);

@@ -2,6 +2,7 @@
 
 #include "gui/dispatch_internal.hpp"
 #include "gui/locks_internal.hpp"
+#include "gui/node_internal.hpp"
 #include "gui/log/log.hpp"
 
 namespace gui {
@@ -27,7 +28,7 @@ void redraw(Node* n, aplug* p) {
         log(logNow, "redo()", p->name, cur->id, cur->WidgetType, cur->Name);
         {
             detail::TreeGuard tree(detail::treeLock());
-            batch.push_back(newAction(cur, ActionType::Add));
+            batch.push_back(detail::newActionLocked(cur, ActionType::Add));
             todo.insert(todo.end(), cur->children.rbegin(), cur->children.rend());
         }
         if (batch.size() == batchSize) {

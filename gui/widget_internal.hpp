@@ -20,7 +20,7 @@ Node* newWidget(Node* parent, std::string_view name, WidgetType type, Setup&& se
     {
         TreeGuard tree(treeLock());
         setup(*n);
-        add = newAction(n, ActionType::Add);
+        add = newActionLocked(n, ActionType::Add);
     }
     sendAction(add);
     return n;

@@ -1,6 +1,6 @@
 #include "gui/log/log.hpp"
 
-#include "gui/sync/write_all.hpp"
+#include "gui/toolkit/write_all.hpp"
 
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -14,6 +14,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -25,20 +26,19 @@ namespace gui {
 namespace {
 
 // The prefix. Every library message sets it, so the common case (unchanged)
-// must cost no lock: readers load the pointer, a writer with a new text
-// installs a new string. Texts are kept until the process ends, since a
-// reader may still hold an old one; the text changes only when a program
-// sets another prefix.
+// must cost no lock: readers load the pointer, a writer with another text
+// points it at that text. A reader may still hold an old text, so texts are
+// kept until the process ends, each distinct one once: a program that
+// alternates between two prefixes keeps two texts, however often it switches.
 struct WhereTexts {
     std::atomic<const std::string*> current{nullptr};
-    std::mutex mutex;  // guards texts, serialises writers
-    std::vector<std::unique_ptr<const std::string>> texts;
+    std::mutex mutex;                            // guards texts, serialises writers
+    std::set<std::string, std::less<>> texts;  // node-based: a text never moves
 };
 WhereTexts& whereTexts() {
     static auto* w = [] {
         auto* t = new WhereTexts;  // never destroyed: threads log until the end
-        t->texts.push_back(std::make_unique<const std::string>("gui/log"));
-        t->current = t->texts.back().get();
+        t->current = &*t->texts.emplace("gui/log").first;
         return t;
     }();
     return *w;
@@ -60,20 +60,28 @@ void SetWhere(std::string_view where) {
         return;
     }
     std::lock_guard lock(w.mutex);
-    if (*w.current.load(std::memory_order_relaxed) != where) {
-        w.texts.push_back(std::make_unique<const std::string>(where));
-        w.current.store(w.texts.back().get(), std::memory_order_release);
+    auto it = w.texts.find(where);
+    if (it == w.texts.end()) {
+        it = w.texts.emplace(where).first;
     }
+    w.current.store(&*it, std::memory_order_release);
 }
 
 namespace logdetail {
 
 void writeLine(std::string_view text) {
+    // The stamp changes once a second; formatting it (and the time zone
+    // look-up behind localtime_r) for every line would cost more than the line.
+    thread_local std::time_t stampTime = -1;
+    thread_local char stamp[32];
+    thread_local std::size_t n = 0;
     const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    const std::size_t n = std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S ", &local);
+    if (now != stampTime) {
+        std::tm local{};
+        localtime_r(&now, &local);
+        n = std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S ", &local);
+        stampTime = now;
+    }
     std::string line;
     line.reserve(n + text.size() + 1);
     line.append(stamp, n);

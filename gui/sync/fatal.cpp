@@ -1,12 +1,13 @@
 #include "gui/sync/fatal.hpp"
 
-#include "gui/sync/write_all.hpp"
+#include "gui/toolkit/write_all.hpp"
 
 #include <unistd.h>
 
 #include <boost/stacktrace.hpp>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <sstream>
 
 namespace gui {
@@ -31,6 +32,15 @@ Fatal::Fatal(std::string message)
 
 std::string Fatal::stack() const { return frames_ ? format(frames_->trace) : std::string(); }
 
+std::optional<Fatal> catchFatal(const std::function<void()>& fn) {
+    try {
+        fn();
+    } catch (const Fatal& f) {
+        return f;
+    }
+    return std::nullopt;
+}
+
 std::string currentStack() { return format(boost::stacktrace::stacktrace(1, 256)); }
 
 void terminateWithStack() {
@@ -39,7 +49,7 @@ void terminateWithStack() {
         try {
             std::rethrow_exception(e);
         } catch (const Fatal& f) {
-            report = "fatal error: " + std::string(f.what()) + "\n\nraised at:\n" + f.stack();
+            report = "fatal error: " + f.message() + "\n\nraised at:\n" + f.stack();
         } catch (const std::exception& x) {
             report = "fatal error: uncaught exception: " + std::string(x.what()) +
                      "\n\nterminated at:\n" + currentStack();

@@ -3,18 +3,24 @@
 // It records the stack where it was raised. Uncaught, the terminate handler
 // (installed by the library's start-up) writes its message and that stack to
 // standard error and ends the process with status 2.
+//
+// It deliberately derives from nothing: an application callback that catches
+// std::exception around its own HTTP or JSON work must not swallow a
+// programming error of the library and go on. Only catchFatal and the
+// terminate handler catch it (and a catch (...) that rethrows).
 #pragma once
 
-#include <exception>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace gui {
 
-class Fatal : public std::exception {
+class Fatal final {
 public:
     explicit Fatal(std::string message);
-    const char* what() const noexcept override { return message_.c_str(); }
+    const std::string& message() const noexcept { return message_; }
     // The stack at the point of construction, one frame per line, with
     // demangled names and file:line where known.
     std::string stack() const;
@@ -24,6 +30,11 @@ private:
     std::string message_;
     std::shared_ptr<const Frames> frames_;
 };
+
+// The fault catcher: runs fn on the calling thread and gives back the
+// unrecoverable error it raised, message and stack; nothing when fn returned.
+// Any other exception passes through unchanged.
+std::optional<Fatal> catchFatal(const std::function<void()>& fn);
 
 // Writes the message and stack of the exception in flight (or of the current
 // thread when there is none) and ends the process with status 2.

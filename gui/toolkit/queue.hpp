@@ -6,6 +6,7 @@
 // destroyed, because a thread may still be waiting in them at process exit.
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "gui/toolkit/abi.hpp"
 
@@ -83,6 +85,30 @@ public:
         std::unique_lock lock(mutex_);
         canReceive_.wait(lock, [&] { return closed_ || !items_.empty(); });
         return takeLocked();
+    }
+
+    // Waits for a value, then appends it and up to max - 1 more that are
+    // waiting to out, under one lock, so a reader that is behind catches up
+    // at one lock and one wake-up per batch. Returns false, appending
+    // nothing, once the queue is closed and every accepted value has been
+    // taken. Any thread.
+    bool receiveSome(std::vector<T>& out, std::size_t max) {
+        std::unique_lock lock(mutex_);
+        canReceive_.wait(lock, [&] { return closed_ || !items_.empty(); });
+        if (items_.empty()) {
+            return false;
+        }
+        const std::size_t n = std::min(std::max<std::size_t>(max, 1), items_.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            out.push_back(std::move(items_.front()));
+            items_.pop_front();
+        }
+        popped_ += n;
+        canSend_.notify_all();
+        if (capacity_ == 0) {
+            taken_.notify_all();
+        }
+        return true;
     }
 
     // Takes a value if one is waiting; never blocks.

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "gui/locks_internal.hpp"
+#include "gui/node_internal.hpp"
 #include "gui/log/format.hpp"
 
 namespace gui::testing {
@@ -140,7 +141,7 @@ std::string compareWithTree(const std::map<std::int64_t, MirrorNode>& mirror, No
             return "node " + std::to_string(n->id) + " missing from the mirror";
         }
         const Action& m = it->second.fields;
-        const Action t = newAction(n, m.ActionType);
+        const Action t = detail::newActionLocked(n, m.ActionType);
         const auto differs = [&](const char* field, const std::string& a, const std::string& b) {
             return "node " + std::to_string(n->id) + " field " + field + ": mirror " + a + ", tree " + b;
         };

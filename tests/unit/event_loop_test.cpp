@@ -239,29 +239,36 @@ TEST(EventLoopDeathTest, UserQuitRunsTheRootCallbackThenEndsWithStatusZero) {
 }
 
 TEST(WatchdogTest, QuietUnlessAskedAndListsTheTreeWhenVerbose) {
+    // Standard error is captured once for the whole test, so no line can fall
+    // between two captures. The recorded pauses tell how many passes ran.
     testing::setRealPauses(true);
     watchtime = 1;  // a tenth of a second
+    const auto passes = [] { return testing::pauses().size(); };
+    const auto waitForPasses = [&](std::size_t n) {
+        for (int i = 0; i < 1000 && passes() < n; ++i) {
+            std::this_thread::sleep_for(10ms);
+        }
+        return passes() >= n;
+    };
     ::testing::internal::CaptureStderr();
     std::thread([] { Watchdog(); }).detach();
-    std::this_thread::sleep_for(300ms);
-    EXPECT_TRUE(::testing::internal::GetCapturedStderr().empty());
-    ::testing::internal::CaptureStderr();
+    const bool quietPasses = waitForPasses(3);
+    const std::size_t quiet = passes();
     logInfo = true;
     logVerbose = true;
-    std::vector<std::string> lines;
-    for (int i = 0; i < 100; ++i) {
-        std::this_thread::sleep_for(100ms);
-        auto err = ::testing::internal::GetCapturedStderr();
-        auto now = testing::stderrLines(err);
-        lines.insert(lines.end(), now.begin(), now.end());
-        if (std::find(lines.begin(), lines.end(), "brel/gui      2 Stdout stdout") != lines.end()) {
-            break;
-        }
-        ::testing::internal::CaptureStderr();
-    }
-    EXPECT_THAT(lines, Contains(::testing::MatchesRegex(
-                           "brel/gui gui.Watchdog\\(\\) is alive. give me something to do. [0-9]+")));
+    // The pass under way may have read the switches before they changed; the
+    // one after it starts with them on and lists the tree before it pauses.
+    const bool loudPass = waitForPasses(passes() + 2);
+    const auto lines = testing::stderrLines(::testing::internal::GetCapturedStderr());
+    ASSERT_TRUE(quietPasses);
+    ASSERT_TRUE(loudPass);
+    ASSERT_FALSE(lines.empty());
+    // Nothing came from the quiet passes: the first line is a later pass's.
+    const std::string alive = "brel/gui gui.Watchdog() is alive. give me something to do. ";
+    ASSERT_EQ(lines.front().rfind(alive, 0), 0u) << lines.front();
+    EXPECT_GT(std::stoul(lines.front().substr(alive.size())), quiet);
     EXPECT_THAT(lines, Contains("brel/gui    0 Root guiBinaryTree"));
+    EXPECT_THAT(lines, Contains("brel/gui      2 Stdout stdout"));
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <stdexcept>
+#include <type_traits>
+
 #include "gui/node.hpp"
 #include "gui/sync/task.hpp"
 
@@ -12,7 +16,7 @@ namespace {
 
 TEST(Fatal, KeepsMessageAndTheStackWhereItWasRaised) {
     const Fatal f = raiseHere();
-    EXPECT_STREQ(f.what(), "broken on purpose");
+    EXPECT_EQ(f.message(), "broken on purpose");
     const std::string stack = f.stack();
     EXPECT_NE(stack.find("raiseHere"), std::string::npos) << stack;
     EXPECT_NE(stack.find("fatal_test.cpp"), std::string::npos) << stack;
@@ -20,6 +24,30 @@ TEST(Fatal, KeepsMessageAndTheStackWhereItWasRaised) {
 
 [[gnu::noinline]] void failDeepInside() { throw Fatal("deep failure"); }
 [[gnu::noinline]] void throwPlain() { throw std::runtime_error("plain"); }
+
+// What an application callback does around its own HTTP or JSON work.
+void callbackGuardingItsOwnWork(const std::function<void()>& work, bool& swallowed) {
+    try {
+        work();
+    } catch (const std::exception&) {
+        swallowed = true;
+    }
+}
+
+TEST(Fatal, PassesThroughAStdExceptionHandlerToTheCatcher) {
+    static_assert(!std::is_base_of_v<std::exception, Fatal>);
+    bool swallowed = false;
+    const auto fault = catchFatal([&] { callbackGuardingItsOwnWork(failDeepInside, swallowed); });
+    EXPECT_FALSE(swallowed);
+    ASSERT_TRUE(fault.has_value());
+    EXPECT_EQ(fault->message(), "deep failure");
+    EXPECT_NE(fault->stack().find("failDeepInside"), std::string::npos) << fault->stack();
+}
+
+TEST(Fatal, CatcherLetsOtherExceptionsAndNormalReturnsBe) {
+    EXPECT_FALSE(catchFatal([] {}).has_value());
+    EXPECT_THROW(catchFatal(throwPlain), std::runtime_error);
+}
 
 TEST(FatalDeathTest, UncaughtEndsWithStatusTwoAndTheStack) {
     // noexcept: as in a program, nothing above catches the error.

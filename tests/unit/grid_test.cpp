@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include "gui/log/log.hpp"
 #include "gui/node.hpp"
 #include "tests/support/test_hooks.hpp"
@@ -97,6 +100,68 @@ TEST(Grid, DeletedChildrenFreeTheirCell) {
     g->Delete(first);
     g->At(1, 1);
     EXPECT_EQ(g->NewLabel("b")->AtW, 1);
+}
+
+// The placement rule as written: walk the current children for the cursor's
+// cell, step on in row order while one has it.
+struct ReferenceGrid {
+    std::int64_t width;
+    Cell cursor{1, 1};
+    std::vector<Cell> cells;  // of the current children, in order
+
+    void increment() {
+        while (std::find(cells.begin(), cells.end(), cursor) != cells.end()) {
+            ++cursor.first;
+            if (cursor.first > width) {
+                cursor.first = 1;
+                ++cursor.second;
+            }
+        }
+    }
+};
+
+TEST(Grid, PlacementMatchesTheRuleOnRandomAddsAndDeletes) {
+    logError = false;  // At's collision lines; the cells are what is compared
+    debugNow = false;
+    Node* w = me.rootNode->NewWindow("w");
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        const auto pick = [&](std::int64_t lo, std::int64_t hi) {
+            return std::uniform_int_distribution<std::int64_t>(lo, hi)(rng);
+        };
+        ReferenceGrid ref{pick(0, 4)};
+        Node* g = w->NewGrid("g", ref.width, 2);
+        std::vector<Node*> kids;  // the grid's current children, in order
+        for (int step = 0; step < 300; ++step) {
+            const auto op = pick(0, 9);
+            if (op <= 4) {
+                ref.increment();
+                ref.cells.push_back(ref.cursor);
+                Node* n = g->NewLabel("x");
+                kids.push_back(n);
+                ASSERT_EQ(Cell(n->AtW, n->AtH), ref.cursor) << "step " << step;
+            } else if (op <= 6 && !kids.empty()) {
+                const auto i = static_cast<std::size_t>(pick(0, static_cast<std::int64_t>(kids.size()) - 1));
+                g->Delete(kids[i]);
+                kids.erase(kids.begin() + static_cast<std::ptrdiff_t>(i));
+                ref.cells.erase(ref.cells.begin() + static_cast<std::ptrdiff_t>(i));
+            } else if (op == 7) {
+                // -1 and 0 included: coordinates are taken as given.
+                const Cell at{pick(-1, ref.width + 2), pick(-1, 6)};
+                ref.cursor = at;
+                ref.increment();
+                g->At(at.first, at.second);
+            } else {
+                const Cell next{pick(-1, ref.width + 2), pick(-1, 6)};
+                ref.cursor = next;
+                g->SetNext(next.first, next.second);
+            }
+            const Node::Cell cur = g->Next();
+            ASSERT_EQ(Cell(cur.w, cur.h), ref.cursor) << "step " << step;
+        }
+        ASSERT_EQ(g->Children(), kids);
+    }
 }
 
 }  // namespace

@@ -4,12 +4,38 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
-#include <iostream>
+#include <cstdlib>
 #include <ctime>
+#include <iostream>
+#include <new>
 
 #include "gui/node.hpp"
 #include "tests/support/test_hooks.hpp"
+
+// Counts this program's allocations while asked to, so a test can show that a
+// call allocates nothing. Plain malloc underneath, as the sanitizers allow.
+namespace {
+std::atomic<bool> countingAllocations{false};
+std::atomic<long> allocations{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (countingAllocations.load(std::memory_order_relaxed)) {
+        allocations.fetch_add(1, std::memory_order_relaxed);
+    }
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+// GCC sees malloc behind new and free behind delete and takes them for a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace gui {
 namespace {
@@ -98,6 +124,23 @@ TEST(Log, LibraryLogSetsThePrefix) {
     EXPECT_THAT(linesOf([] { Log(true, "before"); }), ElementsAre("gui/log before"));
     EXPECT_THAT(linesOf([] { log(true, "after"); }), ElementsAre("brel/gui after"));
     EXPECT_EQ(Where(), "brel/gui");
+}
+
+TEST(Log, SwitchingBetweenKnownPrefixesAllocatesNothing) {
+    // An application's own prefix alternating with the library's: each text
+    // is stored once, so switching back and forth keeps no new memory.
+    SetWhere("app");
+    SetWhere("brel/gui");
+    allocations = 0;
+    countingAllocations = true;
+    for (int i = 0; i < 10'000; ++i) {
+        SetWhere("app");
+        SetWhere("brel/gui");
+    }
+    countingAllocations = false;
+    EXPECT_EQ(allocations.load(), 0);
+    SetWhere("app");
+    EXPECT_EQ(Where(), "app");
 }
 
 TEST(Log, DeepDumpGoesToStandardOutputOnlyWhenAsked) {

@@ -81,6 +81,34 @@ TEST_F(Commands, EventCommandsSendTheirRecord) {
     }
 }
 
+// A plain event (a click, a return) carries the value the widget shows, so
+// the library, which stores what an event brings, keeps it.
+TEST_F(Commands, EventCarriesTheWidgetsCurrentValue) {
+    for (const char* line : {"set 6 hello", "set 3 true", "set 4 42"}) {
+        ASSERT_EQ(run(line).first, "ok") << line;
+    }
+    struct Case {
+        std::string line;
+        bool B;
+        std::int64_t I;
+        std::string S;
+    };
+    const std::vector<Case> cases = {
+        {"event 6", false, 0, "hello"},
+        {"event 3", true, 0, ""},
+        {"event 4", false, 42, ""},
+        {"event 8", false, 0, "A"},  // as the library last set it
+    };
+    for (const auto& c : cases) {
+        const auto [reply, ev] = run(c.line);
+        EXPECT_EQ(reply, "ok") << c.line;
+        ASSERT_TRUE(ev) << c.line;
+        EXPECT_EQ(ev->B, c.B) << c.line;
+        EXPECT_EQ(ev->I, c.I) << c.line;
+        EXPECT_EQ(ev->S, c.S) << c.line;
+    }
+}
+
 TEST_F(Commands, SetSendsTheValueInTheFieldItsKindTakes) {
     constexpr auto min = std::numeric_limits<std::int64_t>::min();
     constexpr auto max = std::numeric_limits<std::int64_t>::max();

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/toolkit/mask.hpp"
 #include "toolkits/nocui/json.hpp"
 
 namespace {
@@ -65,7 +66,7 @@ TEST(RecordJson, KindsAreWrittenByName) {
     }
 }
 
-TEST(Mask, OneStarPerCodePoint) {
+TEST(PasswordMask, OneStarPerCodePoint) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"", ""},
         {"abc", "***"},
@@ -75,7 +76,7 @@ TEST(Mask, OneStarPerCodePoint) {
         {"a\x80\x80", "*"},                      // stray continuation bytes
     };
     for (const auto& [clear, masked] : cases) {
-        EXPECT_EQ(nocui::mask(clear), masked) << clear;
+        EXPECT_EQ(gui::passwordMask(clear), masked) << clear;
     }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -232,6 +234,141 @@ TEST(Mirror, IdsNamedAreInIdOrder) {
     }
     EXPECT_EQ(m.idsNamed("ok button"), (std::vector<std::int64_t>{1, 3, 9}));
     EXPECT_TRUE(m.idsNamed("ok").empty());
+}
+
+// The mirror's tree as plain lists, found by walking them: what the indexed
+// mirror must answer, record for record.
+struct ReferenceMirror {
+    struct Entry {
+        std::int64_t parent;
+        std::string name;
+        bool attached = false;
+    };
+    std::map<std::int64_t, Entry> nodes;
+    std::map<std::int64_t, std::vector<std::int64_t>> children;
+
+    void attach(std::int64_t id) {
+        Entry& e = nodes.at(id);
+        if (e.parent == id) {
+            return;
+        }
+        for (std::int64_t cur = e.parent;;) {
+            if (cur == id) {
+                return;
+            }
+            const auto it = nodes.find(cur);
+            if (it == nodes.end() || !it->second.attached) {
+                break;
+            }
+            cur = it->second.parent;
+        }
+        children[e.parent].push_back(id);
+        e.attached = true;
+    }
+    void detach(std::int64_t id) {
+        Entry& e = nodes.at(id);
+        if (!e.attached) {
+            return;
+        }
+        e.attached = false;
+        auto& ids = children[e.parent];
+        ids.erase(std::find(ids.begin(), ids.end(), id));
+    }
+    void apply(const Action& rec) {
+        if (rec.ActionType == ActionType::Delete) {
+            // Children hanging under an absent parent go with it too.
+            if (nodes.contains(rec.WidgetId)) {
+                detach(rec.WidgetId);
+            }
+            std::vector<std::int64_t> pending{rec.WidgetId};
+            while (!pending.empty()) {
+                const auto cur = pending.back();
+                pending.pop_back();
+                pending.insert(pending.end(), children[cur].begin(), children[cur].end());
+                children.erase(cur);
+                nodes.erase(cur);
+            }
+            return;
+        }
+        auto [it, created] = nodes.try_emplace(rec.WidgetId, Entry{rec.ParentId, rec.Name});
+        if (created) {
+            attach(rec.WidgetId);
+            return;
+        }
+        it->second.name = rec.Name;
+        if (it->second.parent != rec.ParentId) {
+            detach(rec.WidgetId);
+            it->second.parent = rec.ParentId;
+            attach(rec.WidgetId);
+        }
+    }
+    std::vector<std::int64_t> order() {
+        std::vector<std::int64_t> out;
+        for (const auto& [id, e] : nodes) {
+            if (e.attached && nodes.contains(e.parent)) {
+                continue;
+            }
+            std::vector<std::int64_t> pending{id};
+            while (!pending.empty()) {
+                const auto cur = pending.back();
+                pending.pop_back();
+                out.push_back(cur);
+                const auto& kids = children[cur];
+                pending.insert(pending.end(), kids.rbegin(), kids.rend());
+            }
+        }
+        return out;
+    }
+    std::vector<std::int64_t> named(const std::string& name) const {
+        std::vector<std::int64_t> ids;
+        for (const auto& [id, e] : nodes) {
+            if (e.name == name) {
+                ids.push_back(id);
+            }
+        }
+        return ids;
+    }
+};
+
+TEST(Mirror, MatchesPlainListsOnRandomAddsMovesRenamesAndDeletes) {
+    // Few ids, so records hit existing nodes, parents arrive late,
+    // links close cycles, and child lists fill with holes and are compacted.
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        const auto pick = [&](std::int64_t lo, std::int64_t hi) {
+            return std::uniform_int_distribution<std::int64_t>(lo, hi)(rng);
+        };
+        Mirror m;
+        ReferenceMirror ref;
+        for (int step = 0; step < 600; ++step) {
+            const std::int64_t id = pick(0, 120);
+            std::string name = "n";  // appended: GCC 12 at -O3 warns falsely on "n" + ...
+            name += std::to_string(pick(0, 60));  // enough names to grow the name index
+            // Mostly under a few parents, so lists get long.
+            const std::int64_t parent = pick(0, 3) == 0 ? pick(0, 120) : pick(0, 3);
+            Action rec = add(WidgetType::Box, id, parent, name);
+            switch (pick(0, 5)) {
+                case 0:
+                case 1:
+                    rec.ActionType = ActionType::Delete;
+                    break;
+                case 2:
+                    rec.ActionType = ActionType::SetText;  // moves and renames an existing node
+                    if (!ref.nodes.contains(id)) {
+                        continue;
+                    }
+                    break;
+                default:
+                    break;
+            }
+            m.apply(rec);
+            ref.apply(rec);
+            ASSERT_EQ(order(m), ref.order()) << "step " << step;
+            ASSERT_EQ(m.size(), ref.nodes.size()) << "step " << step;
+            ASSERT_EQ(m.idsNamed(name), ref.named(name)) << "step " << step;
+        }
+    }
 }
 
 }  // namespace

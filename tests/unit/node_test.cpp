@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "gui/log/log.hpp"
 #include "gui/node.hpp"
 #include "tests/support/test_hooks.hpp"
@@ -122,6 +124,58 @@ TEST(Delete, SendsNothing) {
     w->Delete(a);
     EXPECT_TRUE(w->children.empty());
     EXPECT_TRUE(w->hasChildList);
+}
+
+// FindId as defined: depth first over the children lists, node first.
+Node* referenceFind(Node* n, std::int64_t i) {
+    if (n->id == i) {
+        return n;
+    }
+    for (Node* child : n->children) {
+        if (Node* found = referenceFind(child, i)) {
+            return found;
+        }
+    }
+    return nullptr;
+}
+
+TEST(FindId, MatchesTheDepthFirstWalkOnRandomTreesWithDeletes) {
+    // Deleted nodes keep their parent link and their own subtree, so a search
+    // from one of them finds its subtree while one from above does not.
+    debugError = false;  // the deletes of nodes that are no child
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        const auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+        std::vector<Node*> nodes{me.rootNode->NewWindow("w")};
+        for (int step = 0; step < 400; ++step) {
+            Node* p = nodes[pick(nodes.size())];
+            if (pick(4) != 0) {
+                nodes.push_back(pick(2) == 0 ? p->NewBox("b", true) : p->NewGrid("g", 2, 2));
+                continue;
+            }
+            // A child of p, or any node (then mostly not a child: the miss path).
+            Node* d = !p->children.empty() && pick(2) == 0 ? p->children[pick(p->children.size())]
+                                                           : nodes[pick(nodes.size())];
+            const auto before = p->children;
+            p->Delete(d);
+            auto expected = before;
+            if (const auto it = std::find_if(expected.begin(), expected.end(),
+                                             [&](const Node* c) { return c->id == d->id; });
+                it != expected.end()) {
+                expected.erase(it);
+            }
+            ASSERT_EQ(p->Children(), expected);
+        }
+        const std::int64_t past = me.counter + 3;
+        for (int q = 0; q < 2000; ++q) {
+            Node* from = pick(8) == 0 ? me.rootNode : nodes[pick(nodes.size())];
+            const std::int64_t i = pick(10) == 0 ? past - static_cast<std::int64_t>(pick(6)) - 1
+                                                 : nodes[pick(nodes.size())]->id;
+            ASSERT_EQ(from->FindId(i), referenceFind(from, i)) << "from " << from->id << " id " << i;
+        }
+        ASSERT_EQ(me.rootNode->FindId(-1), nullptr);
+    }
 }
 
 }  // namespace

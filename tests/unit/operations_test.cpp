@@ -145,8 +145,13 @@ TEST_F(Operations, PasswordValuesAreMaskedInTheLibrarysLines) {
     const auto lines = linesOf([&] {
         key->SetText("sécret");
         key->Set("sécret");
+        key->Set(3.25);  // values of other kinds too
+        key->Set(true);
+        key->Set(42);
     });
-    EXPECT_THAT(lines, ElementsAre("brel/gui SetText() value = ******", "brel/gui Set() value = ******"));
+    EXPECT_THAT(lines, ElementsAre("brel/gui SetText() value = ******", "brel/gui Set() value = ******",
+                                   "brel/gui Set() value = ****", "brel/gui Set() unknown type = ****",
+                                   "brel/gui Set() value = ****", "brel/gui Set() value = **"));
     EXPECT_EQ(key->GetText(), "sécret");  // the program still has it in clear
 }
 

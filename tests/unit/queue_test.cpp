@@ -88,6 +88,36 @@ TEST(Queue, SendAllKeepsOrderAcrossBatchesAndStopsAtClose) {
     EXPECT_EQ(partial.get(), 2u);
 }
 
+TEST(Queue, ReceiveSomeTakesBatchesInOrderAndFreesWaitingSenders) {
+    // Batches no larger than asked, nothing lost or reordered, and a sender
+    // blocked on a full queue (or in a hand-over) is released by them.
+    for (std::size_t capacity : {0u, 1u, 3u, 64u}) {
+        for (std::size_t max : {1u, 2u, 7u}) {
+            SCOPED_TRACE(std::to_string(capacity) + " / " + std::to_string(max));
+            Queue<int> q(capacity);
+            std::vector<int> values(100);
+            std::iota(values.begin(), values.end(), 0);
+            auto sent = std::async(std::launch::async, [&] { return q.sendAll(values.begin(), values.end()); });
+            std::vector<int> got;
+            while (got.size() < values.size()) {
+                const std::size_t before = got.size();
+                ASSERT_TRUE(q.receiveSome(got, max));
+                ASSERT_GE(got.size() - before, 1u);
+                ASSERT_LE(got.size() - before, max);
+            }
+            EXPECT_EQ(got, values);
+            EXPECT_EQ(sent.get(), values.size());
+        }
+    }
+    Queue<int> q(4);
+    q.send(1);
+    q.close();
+    std::vector<int> got;
+    EXPECT_TRUE(q.receiveSome(got, 8));
+    EXPECT_FALSE(q.receiveSome(got, 8));
+    EXPECT_EQ(got, std::vector<int>{1});
+}
+
 TEST(Queue, ManySendersKeepTheirOwnOrder) {
     Queue<std::pair<int, int>> q(3);
     constexpr int senders = 4;

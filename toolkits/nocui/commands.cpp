@@ -140,6 +140,28 @@ void describe(gui::Action& ev, const Node& node) {
     ev.Name = node.name;
     ev.Password = node.password;
 }
+
+// An event without a value carries the widget's current one in the field its
+// kind reports, as a click on a real screen would: the library stores what an
+// event brings. Windows, buttons and the rest carry none.
+void carryValue(gui::Action& ev, const Node& node) {
+    switch (node.kind) {
+        case gui::WidgetType::Checkbox:
+            ev.B = node.B;
+            break;
+        case gui::WidgetType::Slider:
+        case gui::WidgetType::Spinner:
+            ev.I = node.I;
+            break;
+        case gui::WidgetType::Dropdown:
+        case gui::WidgetType::Combobox:
+        case gui::WidgetType::Textbox:
+            ev.S = node.S;
+            break;
+        default:
+            break;
+    }
+}
 }  // namespace
 
 std::string Commands::event(std::string_view args) {
@@ -158,6 +180,7 @@ std::string Commands::event(std::string_view args) {
         // The library reports unknown ids itself, so they are sent too.
         if (const Node* node = shared_.mirror.find(*id)) {
             describe(ev, *node);
+            carryValue(ev, *node);
         }
     }
     return send(std::move(ev));

@@ -13,8 +13,8 @@
 #include <system_error>
 #include <thread>
 
+#include "gui/toolkit/write_all.hpp"
 #include "thread.hpp"
-#include "write_all.hpp"
 
 namespace nocui {
 
@@ -62,7 +62,7 @@ bool answer(int fd, const ControlSocket::Handler& handler, std::string_view line
     if (!line.empty() && line.back() == '\r') {
         line.remove_suffix(1);
     }
-    return writeAll(fd, handler(line) + '\n', /*toSocket=*/true);
+    return gui::writeAll(fd, handler(line) + '\n', gui::WriteTo::Socket);
 }
 
 void serveClient(int fd, const std::shared_ptr<const ControlSocket::Handler>& handler) {
@@ -85,7 +85,7 @@ void serveClient(int fd, const std::shared_ptr<const ControlSocket::Handler>& ha
             if (skipping) {
                 skipping = false;
             } else if (pending.size() + tail.size() > ControlSocket::maxLine) {
-                alive = writeAll(fd, "error line too long\n", /*toSocket=*/true);
+                alive = gui::writeAll(fd, "error line too long\n", gui::WriteTo::Socket);
                 pending.clear();
             } else if (pending.empty()) {
                 alive = answer(fd, *handler, tail);
@@ -104,7 +104,7 @@ void serveClient(int fd, const std::shared_ptr<const ControlSocket::Handler>& ha
                 pending.clear();
                 pending.shrink_to_fit();
                 skipping = true;
-                if (!writeAll(fd, "error line too long\n", /*toSocket=*/true)) {
+                if (!gui::writeAll(fd, "error line too long\n", gui::WriteTo::Socket)) {
                     break;
                 }
             }

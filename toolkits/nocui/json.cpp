@@ -1,20 +1,10 @@
 #include "json.hpp"
 
+#include "gui/toolkit/mask.hpp"
+
 namespace nocui {
 
 using nlohmann::ordered_json;
-
-std::string mask(std::string_view clear) {
-    std::size_t points = 0;
-    for (const char c : clear) {
-        // Count every byte that does not continue a sequence; a stray
-        // continuation byte in invalid input costs nothing.
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-            ++points;
-        }
-    }
-    return std::string(points, '*');  // NOLINT(modernize-return-braced-init-list): not a list
-}
 
 ordered_json kindJson(gui::WidgetType kind) {
     const std::string_view name = gui::String(kind);
@@ -52,11 +42,11 @@ ordered_json recordJson(const gui::Action& rec, bool masked) {
         {"WidgetType", kindJson(rec.WidgetType)},
         {"WidgetId", rec.WidgetId},
         {"ParentId", rec.ParentId},
-        {"Text", masked ? mask(rec.Text) : rec.Text},
+        {"Text", masked ? gui::passwordMask(rec.Text) : rec.Text},
         {"Name", rec.Name},
         {"B", rec.B},
         {"I", rec.I},
-        {"S", masked ? mask(rec.S) : rec.S},
+        {"S", masked ? gui::passwordMask(rec.S) : rec.S},
         {"X", rec.X},
         {"Y", rec.Y},
         {"W", rec.W},
@@ -70,7 +60,7 @@ ordered_json recordJson(const gui::Action& rec, bool masked) {
 }
 
 ordered_json nodeJson(const Node& node) {
-    const auto shown = [&](const std::string& s) { return node.password ? mask(s) : s; };
+    const auto shown = [&](const std::string& s) { return node.password ? gui::passwordMask(s) : s; };
     ordered_json j{
         {"id", node.id},
         {"parent", node.parent},

@@ -13,9 +13,6 @@
 
 namespace nocui {
 
-// One '*' per UTF-8 code point, so the mask tells the length and nothing else.
-std::string mask(std::string_view clear);
-
 // The enumerator's name, or its number for a value no name is known for.
 nlohmann::ordered_json kindJson(gui::WidgetType kind);
 nlohmann::ordered_json actionJson(gui::ActionType type);

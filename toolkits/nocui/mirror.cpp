@@ -18,6 +18,7 @@ void Mirror::apply(const gui::Action& rec) {
     switch (rec.ActionType) {
         case ActionType::InitToolkit:
             // A replay of the whole tree follows.
+            byName_.clear();
             nodes_.clear();
             children_.clear();
             closed_ = false;
@@ -78,6 +79,8 @@ void Mirror::add(const gui::Action& rec) {
     if (created) {
         node.id = rec.WidgetId;
         node.parent = rec.ParentId;
+        node.name = rec.Name;
+        index(node);
         attach(node);
     }
     update(node, rec);
@@ -90,7 +93,11 @@ void Mirror::add(const gui::Action& rec) {
 
 void Mirror::update(Node& node, const gui::Action& rec) {
     node.kind = rec.WidgetType;
-    node.name = rec.Name;
+    if (node.name != rec.Name) {
+        unindex(node);
+        node.name = rec.Name;
+        index(node);
+    }
     node.text = rec.Text;
     node.S = rec.S;
     node.B = rec.B;
@@ -104,6 +111,10 @@ void Mirror::update(Node& node, const gui::Action& rec) {
         setParent(node, rec.ParentId);
     }
 }
+
+void Mirror::index(Node& node) { byName_.insert(&node); }
+
+void Mirror::unindex(Node& node) { byName_.erase(&node); }
 
 void Mirror::setParent(Node& node, std::int64_t parent) {
     detach(node);
@@ -127,9 +138,21 @@ void Mirror::attach(Node& node) {
         }
         cur = it->second.parent;
     }
-    children_[node.parent].push_back(node.id);
+    auto& list = children_[node.parent];
+    node.slot = static_cast<std::uint32_t>(list.ids.size());
+    list.ids.push_back(node.id);
     node.attached = true;
 }
+
+namespace {
+// An entry of parent's child list still stands for its node: the node is
+// attached there, at that place (a node moved away and back has a new place).
+template <class Nodes>
+bool live(const Nodes& nodes, std::int64_t parent, std::size_t at, std::int64_t id) {
+    const auto it = nodes.find(id);
+    return it != nodes.end() && it->second.attached && it->second.parent == parent && it->second.slot == at;
+}
+}  // namespace
 
 void Mirror::detach(Node& node) {
     if (!node.attached) {
@@ -140,13 +163,28 @@ void Mirror::detach(Node& node) {
     if (it == children_.end()) {
         return;
     }
-    auto& ids = it->second;
-    if (const auto pos = std::find(ids.begin(), ids.end(), node.id); pos != ids.end()) {
-        ids.erase(pos);
-    }
-    if (ids.empty()) {
+    Children& list = it->second;
+    ++list.holes;
+    if (list.holes == list.ids.size()) {
         children_.erase(it);
+        return;
     }
+    if (list.holes * 2 <= list.ids.size()) {
+        return;
+    }
+    // Holes are the majority: close them, renumbering the places of the rest.
+    // Each entry is moved once per halving, so a detach costs O(1) on average.
+    std::vector<std::int64_t> kept;
+    kept.reserve(list.ids.size() - list.holes);
+    for (std::size_t i = 0; i < list.ids.size(); ++i) {
+        const std::int64_t id = list.ids[i];
+        if (id != node.id && live(nodes_, node.parent, i, id)) {
+            nodes_.find(id)->second.slot = static_cast<std::uint32_t>(kept.size());
+            kept.push_back(id);
+        }
+    }
+    list.ids = std::move(kept);
+    list.holes = 0;
 }
 
 void Mirror::remove(std::int64_t id) {
@@ -158,10 +196,18 @@ void Mirror::remove(std::int64_t id) {
         const std::int64_t cur = pending.back();
         pending.pop_back();
         if (const auto kids = children_.find(cur); kids != children_.end()) {
-            pending.insert(pending.end(), kids->second.begin(), kids->second.end());
+            const auto& ids = kids->second.ids;
+            for (std::size_t i = 0; i < ids.size(); ++i) {
+                if (live(nodes_, cur, i, ids[i])) {
+                    pending.push_back(ids[i]);
+                }
+            }
             children_.erase(kids);
         }
-        nodes_.erase(cur);
+        if (const auto it = nodes_.find(cur); it != nodes_.end()) {
+            unindex(it->second);
+            nodes_.erase(it);
+        }
     }
 }
 
@@ -192,12 +238,8 @@ bool Mirror::setUserValue(std::int64_t id, const UserValue& value) {
 }
 
 std::vector<std::int64_t> Mirror::idsNamed(std::string_view name) const {
-    std::vector<std::int64_t> ids;
-    for (const auto& [id, node] : nodes_) {
-        if (node.name == name) {
-            ids.push_back(id);
-        }
-    }
+    std::vector<std::int64_t> ids = byName_.find(name);
+    std::sort(ids.begin(), ids.end());
     return ids;
 }
 
@@ -206,20 +248,31 @@ bool Mirror::topLevel(const Node& node) const {
 }
 
 std::vector<Node> Mirror::treeOrder() const {
+    std::vector<std::int64_t> tops;
+    for (const auto& [id, node] : nodes_) {
+        if (topLevel(node)) {
+            tops.push_back(id);
+        }
+    }
+    std::sort(tops.begin(), tops.end());
     std::vector<Node> out;
     out.reserve(nodes_.size());
     std::vector<std::int64_t> pending;
-    for (const auto& [id, node] : nodes_) {
-        if (!topLevel(node)) {
-            continue;
-        }
-        pending.push_back(id);
+    for (const std::int64_t top : tops) {
+        pending.push_back(top);
         while (!pending.empty()) {
             const Node& cur = nodes_.at(pending.back());
             pending.pop_back();
             out.push_back(cur);
-            if (const auto kids = children_.find(cur.id); kids != children_.end()) {
-                pending.insert(pending.end(), kids->second.rbegin(), kids->second.rend());
+            const auto kids = children_.find(cur.id);
+            if (kids == children_.end()) {
+                continue;
+            }
+            const auto& ids = kids->second.ids;
+            for (std::size_t i = ids.size(); i-- > 0;) {
+                if (live(nodes_, cur.id, i, ids[i])) {
+                    pending.push_back(ids[i]);
+                }
             }
         }
     }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gui/toolkit/widget.hpp"
+#include "name_index.hpp"
 
 namespace nocui {
 
@@ -19,22 +20,26 @@ struct Node {
     std::int64_t id = 0;
     std::int64_t parent = 0;
     gui::WidgetType kind = gui::WidgetType::Unknown;
+    std::uint32_t slot = 0;  // the mirror's: where the node is in its parent's child list
     std::string name;
     std::string text;
     std::string S;
-    bool B = false;
     std::int64_t I = 0;
     std::int64_t X = 0;
     std::int64_t Y = 0;
     std::int64_t AtW = 0;
     std::int64_t AtH = 0;
+    bool B = false;
     bool password = false;
     bool enabled = true;
     bool shown = true;
-    std::vector<std::string> choices;  // Dropdown and Combobox only
     // False while the node is not in its parent's child list: the root, and a
     // node whose parent link would close a cycle (it is then shown top-level).
     bool attached = false;
+    std::vector<std::string> choices;  // Dropdown and Combobox only
+    // The mirror's: the other nodes of the same name (see NameIndex).
+    Node* sameNamePrev = nullptr;
+    Node* sameNameNext = nullptr;
 };
 
 bool hasChoices(gui::WidgetType kind);
@@ -42,9 +47,15 @@ bool hasChoices(gui::WidgetType kind);
 // The value a user event carries: B, I or S.
 using UserValue = std::variant<bool, std::int64_t, std::string>;
 
-// Not synchronised; see SharedMirror.
+// Not synchronised; see SharedMirror. Applying a record costs constant time on
+// average (hash look-ups; the cycle check walks the new node's ancestors), so
+// the mirror keeps up with a library of a million widgets.
 class Mirror {
 public:
+    Mirror() = default;
+    Mirror(const Mirror&) = delete;  // the name index points into this one's nodes
+    Mirror& operator=(const Mirror&) = delete;
+
     void apply(const gui::Action& rec);
 
     bool closed() const { return closed_; }
@@ -61,6 +72,13 @@ public:
     std::size_t size() const { return nodes_.size(); }
 
 private:
+    // Child ids in attach order. Detaching leaves a hole (so no sibling
+    // moves); the list is compacted once holes are the majority.
+    struct Children {
+        std::vector<std::int64_t> ids;
+        std::size_t holes = 0;
+    };
+
     void add(const gui::Action& rec);
     void update(Node& node, const gui::Action& rec);
     void setParent(Node& node, std::int64_t parent);
@@ -68,12 +86,14 @@ private:
     void detach(Node& node);
     void remove(std::int64_t id);
     bool topLevel(const Node& node) const;
+    void index(Node& node);
+    void unindex(Node& node);
 
-    std::map<std::int64_t, Node> nodes_;
-    // Child ids per parent id, in attach order. A parent that is not (yet)
-    // in the mirror keeps its list, so its children hang under it once it
-    // arrives.
-    std::unordered_map<std::int64_t, std::vector<std::int64_t>> children_;
+    std::unordered_map<std::int64_t, Node> nodes_;  // a node never moves once made
+    // Child lists per parent id. A parent that is not (yet) in the mirror
+    // keeps its list, so its children hang under it once it arrives.
+    std::unordered_map<std::int64_t, Children> children_;
+    NameIndex byName_;
     bool closed_ = false;
 };
 

@@ -20,6 +20,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "commands.hpp"
 #include "control_socket.hpp"
@@ -91,27 +92,44 @@ const char* setting(const std::string& prefix, const char* name) {
     return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
+// Records are taken in batches: one queue lock and one mirror lock per batch
+// lets the mirror keep up with a replay of a large tree.
+constexpr std::size_t readBatch = 256;
+
 void readLoop(Plugin& p) {
-    while (auto rec = p.actions->receive()) {
-        if (const auto* flush = std::any_cast<FlushRequest>(&rec->A)) {
-            if (p.log) {
-                p.log->barrier(flush->done);
-            } else {
-                flush->done->open();
-            }
-            continue;
-        }
-        bool masked = rec->Password;
+    std::vector<gui::Action> batch;
+    std::vector<bool> masked;
+    batch.reserve(readBatch);
+    while (p.actions->receiveSome(batch, readBatch)) {
+        masked.assign(batch.size(), false);
         {
             std::lock_guard lock(p.mirror.mutex);
-            // The record may be the one that turns a password entry into a
-            // plain one: its value is still the secret's.
-            masked = masked || p.mirror.mirror.isPassword(rec->WidgetId);
-            p.mirror.mirror.apply(*rec);
+            for (std::size_t i = 0; i < batch.size(); ++i) {
+                const gui::Action& rec = batch[i];
+                if (rec.A.has_value() && std::any_cast<FlushRequest>(&rec.A) != nullptr) {
+                    continue;
+                }
+                // The record may be the one that turns a password entry into
+                // a plain one: its value is still the secret's.
+                masked[i] = rec.Password || p.mirror.mirror.isPassword(rec.WidgetId);
+                p.mirror.mirror.apply(rec);
+            }
         }
-        if (p.log) {
-            p.log->append(std::move(*rec), masked);
+        // In order, so a flush request still waits for every record before it.
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            if (const auto* flush = std::any_cast<FlushRequest>(&batch[i].A)) {
+                if (p.log) {
+                    p.log->barrier(flush->done);
+                } else {
+                    flush->done->open();
+                }
+                continue;
+            }
+            if (p.log) {
+                p.log->append(std::move(batch[i]), masked[i]);
+            }
         }
+        batch.clear();
     }
 }
 

@@ -8,7 +8,7 @@
 #include <system_error>
 
 #include "json.hpp"
-#include "write_all.hpp"
+#include "gui/toolkit/write_all.hpp"
 #include "thread.hpp"
 
 namespace nocui {
@@ -53,7 +53,7 @@ void writerLoop(const std::shared_ptr<RecordLog::Shared>& shared, const std::str
                 continue;  // keep draining so the queue cannot grow without end
             }
             // One write(2) per line, so a reader never sees half a record.
-            if (!writeAll(fd, line(recordJson(item.rec, item.masked)) + '\n')) {
+            if (!gui::writeAll(fd, line(recordJson(item.rec, item.masked)) + '\n')) {
                 std::fprintf(stderr, "nocui: cannot write actions file %s: %s\n", path.c_str(),
                              std::generic_category().message(errno).c_str());
                 ::close(fd);

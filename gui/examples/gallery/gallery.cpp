@@ -1,6 +1,5 @@
 #include "gui/examples/gallery/gallery.hpp"
 
-#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -67,11 +66,7 @@ void texts(Node* window) {
     Node* secret = tab->NewPasswordEntry("password entry");
     // Its value never goes to the log, only its length.
     secret->SetCustom([secret] {
-        const std::string value = secret->GetText();
-        const auto characters = std::count_if(value.begin(), value.end(), [](unsigned char c) {
-            return (c & 0xC0) != 0x80;  // UTF-8 lead bytes
-        });
-        gui::Log("gallery:", secret->Name, "changed, characters =", static_cast<std::int64_t>(characters));
+        gui::Log("gallery:", secret->Name, "changed =", gui::passwordMask(secret->GetText()));
     });
     Node* lines = tab->NewTextbox("text box");
     lines->SetCustom([lines] { reportValue(lines); });
@@ -134,6 +129,9 @@ void actions(Node* root, Node* window) {
         }
         gui::Log("gallery: built many widgets");
     });
+    // An unrecoverable error ends the program with status 2; the toolkits
+    // must give the terminal or the display back on that path too.
+    tab->NewButton("end abnormally", [] { throw gui::Fatal("gallery: abnormal end asked for"); });
     Node* name = tab->NewEntryLine("toolkit to load");
     name->SetText("konsel");
     tab->NewButton("load a second toolkit", [root, name] {

@@ -6,17 +6,18 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
+#include "gui/cli_options.hpp"
 #include "gui/examples/gallery/gallery.hpp"
 #include "gui/gui.hpp"
 
 int main(int argc, char** argv) {
     CLI::App app{"One widget of every kind, every event logged.", "gallery"};
-    std::string toolkit;
-    app.add_option("--gui", toolkit, "Use this gui toolkit [vistrel,konsel,nocui]");
+    gui::GuiArgs args;
+    gui::addOptions(app, args);
     CLI11_PARSE(app, argc, argv);
 
-    if (!toolkit.empty()) {
-        gui::GuiArg.Gui = toolkit;
+    if (!args.Gui.empty()) {
+        gui::GuiArg.Gui = args.Gui;
     }
     gui::log(true, "INIT() args.GuiArg.Gui =", gui::GuiArg.Gui);
     gui::Node* root = gui::me.rootNode->Default();

@@ -1,0 +1,170 @@
+#include "gui/examples/cloudflare/config_file.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "gui/examples/cloudflare/settings.hpp"
+#include "gui/log/log.hpp"
+
+namespace panel {
+
+namespace {
+
+// The length of the white-space character at s[0], 0 if there is none.
+std::size_t spaceAt(std::string_view s) {
+    const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    switch (b(0)) {
+        case ' ': case '\t': case '\n': case '\v': case '\f': case '\r':
+            return 1;
+        default:
+            break;
+    }
+    if (s.size() >= 2 && b(0) == 0xC2 && (b(1) == 0x85 || b(1) == 0xA0)) {
+        return 2;  // U+0085, U+00A0
+    }
+    if (s.size() < 3) {
+        return 0;
+    }
+    if (b(0) == 0xE1 && b(1) == 0x9A && b(2) == 0x80) {
+        return 3;  // U+1680
+    }
+    if (b(0) == 0xE2 && b(1) == 0x80 &&
+        ((b(2) >= 0x80 && b(2) <= 0x8A) || b(2) == 0xA8 || b(2) == 0xA9 || b(2) == 0xAF)) {
+        return 3;  // U+2000..U+200A, U+2028, U+2029, U+202F
+    }
+    if (b(0) == 0xE2 && b(1) == 0x81 && b(2) == 0x9F) {
+        return 3;  // U+205F
+    }
+    if (b(0) == 0xE3 && b(1) == 0x80 && b(2) == 0x80) {
+        return 3;  // U+3000
+    }
+    return 0;
+}
+
+std::string bracketed(const std::vector<std::string>& fields) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i > 0) {
+            out += ' ';
+        }
+        out += fields[i];
+    }
+    return out + "]";
+}
+
+void handleLine(std::string_view line, ZoneMap& map, LinePrinter print) {
+    std::vector<std::string> fields = splitFields(line);
+    if (fields.size() < 4) {
+        print(gui::logfmt::join("readFileLineByLine() SKIP =", bracketed(fields)));
+        return;
+    }
+    auto c = std::make_shared<configT>();
+    c->domain = std::move(fields[0]);
+    c->zoneID = std::move(fields[1]);
+    c->auth = std::move(fields[2]);
+    c->email = std::move(fields[3]);
+    print(gui::logfmt::join("readFileLineByLine() =", c->domain, c->zoneID, maskedKey(c->auth), c->email));
+    map.store(std::move(c));
+}
+
+struct Fd {
+    int fd;
+    ~Fd() { ::close(fd); }
+};
+
+}  // namespace
+
+std::vector<std::string> splitFields(std::string_view line) {
+    std::vector<std::string> fields;
+    std::size_t i = 0;
+    while (i < line.size()) {
+        std::size_t n = spaceAt(line.substr(i));
+        if (n > 0) {
+            i += n;
+            continue;
+        }
+        const std::size_t start = i;
+        while (i < line.size() && spaceAt(line.substr(i)) == 0) {
+            ++i;
+        }
+        fields.emplace_back(line.substr(start, i - start));
+    }
+    return fields;
+}
+
+std::optional<std::string> readFileLineByLine(const std::string& filename, ZoneMap& map) {
+    const int fd = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return std::string("open ") + filename + ": " + std::strerror(errno);
+    }
+    const Fd closer{fd};  // closed on every path out
+    gui::LogLine("readFileLineByLine() =", filename);
+    return readZoneLines(fd, map, [](const std::string& line) { gui::LogLine(line); });
+}
+
+std::optional<std::string> readZoneLines(int fd, ZoneMap& map, LinePrinter print) {
+    std::string pending;  // bytes read but not yet part of a whole line
+    char chunk[16384];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return std::string("read: ") + std::strerror(errno);
+        }
+        const bool atEnd = got == 0;
+        pending.append(chunk, static_cast<std::size_t>(got));
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t lf = pending.find('\n', start);
+            if (lf == std::string::npos) {
+                break;
+            }
+            if (lf - start + 1 > maxLineBytes) {
+                return std::string("line too long");
+            }
+            std::string_view line(pending.data() + start, lf - start);
+            if (!line.empty() && line.back() == '\r') {
+                line.remove_suffix(1);
+            }
+            handleLine(line, map, print);
+            start = lf + 1;
+        }
+        pending.erase(0, start);
+        // Even without its line feed a line must leave room for one.
+        if (pending.size() >= maxLineBytes) {
+            return std::string("line too long");
+        }
+        if (atEnd) {
+            if (!pending.empty()) {
+                std::string_view line(pending);
+                if (line.back() == '\r') {
+                    line.remove_suffix(1);
+                }
+                handleLine(line, map, print);
+            }
+            return std::nullopt;
+        }
+    }
+}
+
+void readConfig() {
+    const char* home = std::getenv("HOME");
+    std::string dir;
+    if (home == nullptr || *home == '\0') {
+        gui::LogLine("searchPaths() error. exiting here?");
+    } else {
+        dir = home;
+    }
+    const std::string filename = dir + "/" + std::string(configfile);
+    gui::LogLine("filename =", filename);
+    (void)readFileLineByLine(filename, config());
+}
+
+}  // namespace panel

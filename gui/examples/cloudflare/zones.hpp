@@ -1,0 +1,46 @@
+// One zone's settings and the zone map that the configuration file, the zone
+// query, the zone drop-down and the records view share.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+#include <map>
+
+namespace panel {
+
+struct configT {
+    std::string domain;  // also the key in the zone map
+    std::string zoneID;
+    std::string auth;  // the API key: printed only masked
+    std::string email;
+};
+
+// Domain (compared exactly) -> record. Callbacks run on tasks of their own,
+// so every read and write goes through the one mutex declared beside the
+// map; records are shared and never changed once stored, so a handle read
+// out stays valid and consistent after the lock is gone.
+class ZoneMap {
+public:
+    // Stores c under c->domain, replacing any earlier record of that domain.
+    void store(std::shared_ptr<const configT> c);
+    // The record of domain, or null.
+    std::shared_ptr<const configT> find(std::string_view domain) const;
+    // Every domain, in the map's order, read at one moment.
+    std::vector<std::string> domains() const;
+
+private:
+    mutable std::mutex mu_;  // guards zones_
+    std::map<std::string, std::shared_ptr<const configT>, std::less<>> zones_;
+};
+
+// The one zone map, created empty at start-up and never destroyed (callback
+// tasks may still read it while the process ends).
+ZoneMap& config();
+
+// The key with every character replaced by an asterisk.
+std::string maskedKey(std::string_view key);
+
+}  // namespace panel

@@ -1,0 +1,158 @@
+"""Installing: the files `cmake --install` puts under each prefix, the Debian
+package, and the installed program finding its toolkit where it was put."""
+
+import os
+import re
+import shutil
+import subprocess
+from pathlib import Path
+
+import pytest
+
+from harness import HOME_TOOLKITS, Program, _sanitized, build_dir
+
+PANEL = "brel-cloudflare"
+TOOLKITS = ("nocui", "konsel", "vistrel")
+
+# prefix, where the toolkits go under it
+LAYOUTS = [("/usr/local", "lib"), ("/usr", "lib/brelkit")]
+
+
+def installed_program(build: Path) -> str:
+    """The panel once it is built; until then the gallery, installed on request."""
+    return PANEL if (build / PANEL).exists() else "gallery"
+
+
+def built_toolkits(build: Path) -> list:
+    return [t for t in TOOLKITS if (build / "toolkit" / f"{t}.so").exists()]
+
+
+def install(build: Path, stage: Path, prefix: str) -> None:
+    env = dict(os.environ, DESTDIR=str(stage))
+    components = [[]]
+    if installed_program(build) == "gallery":
+        components.append(["--component", "gallery"])
+    for extra in components:
+        subprocess.run(
+            ["cmake", "--install", str(build), "--prefix", prefix, *extra],
+            env=env, check=True, stdout=subprocess.DEVNULL,
+        )
+
+
+def files_under(root: Path) -> set:
+    return {str(p.relative_to(root)) for p in root.rglob("*") if not p.is_dir()}
+
+
+@pytest.mark.parametrize("prefix, plugin_dir", LAYOUTS, ids=["usr-local", "usr"])
+def test_install_layout(tmp_path, prefix, plugin_dir):
+    build = build_dir()
+    stage = tmp_path / "stage"
+    install(build, stage, prefix)
+    root = stage / prefix.lstrip("/")
+    files = files_under(stage)
+    program = installed_program(build)
+
+    # Everything lands under the prefix: programs in bin/, plug-ins where the
+    # loader looks, data under share/, nothing else.
+    assert all(f.startswith(prefix.lstrip("/") + "/") for f in files), sorted(files)
+    inside = files_under(root)
+    assert {f for f in inside if f.startswith("bin/")} == {f"bin/{program}"}
+    plugins = {f for f in inside if f.endswith(".so")}
+    assert plugins == {f"{plugin_dir}/{t}.so" for t in built_toolkits(build)}
+    assert all(f.startswith(("bin/", "share/")) or f in plugins for f in inside), sorted(inside)
+    assert os.access(root / "bin" / program, os.X_OK)
+    if "vistrel" in built_toolkits(build) and (Path(__file__).parents[2] / "packaging").is_dir():
+        assert any(f.startswith("share/applications/") and f.endswith(".desktop") for f in inside)
+
+
+def can_unshare(extra_setup: str = "true") -> bool:
+    if os.geteuid() != 0 or shutil.which("unshare") is None:
+        return False
+    probe = subprocess.run(["unshare", "-m", "sh", "-c", extra_setup],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    return probe.returncode == 0
+
+
+def mount_over_prefix(prefix: str) -> str:
+    """Shell commands that put the staged tree ($1) over prefix inside the
+    private mount namespace. /usr/local is replaced by a bind mount; /usr is
+    overlaid, since the system's libraries live there too."""
+    staged = f'"$1"{prefix}'
+    if prefix == "/usr":
+        return f"mount -t overlay overlay -o lowerdir={staged}:/usr /usr"
+    return f"mount --bind {staged} {prefix}"
+
+
+LOADER_LINE = re.compile(r"^brel/gui (missing plugin|Found plugin) nocui ")
+
+
+@pytest.mark.parametrize("prefix, plugin_dir", LAYOUTS, ids=["usr-local", "usr"])
+def test_installed_program_finds_nocui(sandbox, tmp_path, prefix, plugin_dir):
+    if not can_unshare():
+        pytest.skip("needs root and a private mount namespace (unshare -m)")
+    build = build_dir()
+    stage = tmp_path / "stage"
+    install(build, stage, prefix)
+    if prefix == "/usr":
+        probe_dir = tmp_path / "probe"
+        probe_dir.mkdir()
+        if not can_unshare(f"mount -t overlay overlay -o lowerdir={probe_dir}:/usr /usr"):
+            pytest.skip("no overlay mounts here")
+
+    # Run from the sandbox's working directory, whose toolkit/ is empty, with
+    # a HOME that holds no checkout: only the installed plug-in can be found.
+    program_path = f"{prefix}/bin/{installed_program(build)}"
+    script = f'{mount_over_prefix(prefix)} && cd "$2" && exec {program_path} --gui nocui'
+    argv = ["unshare", "-m", "sh", "-c", script, "sh", str(stage), str(sandbox.cwd)]
+    program = Program(sandbox, argv, sandbox.environment())
+    sandbox.programs.append(program)
+    program.client().connect()
+    installed = f"{prefix}/{plugin_dir}/nocui.so"
+    program.wait_for_line(f"brel/gui Found plugin nocui as filename {installed}")
+    missing = [
+        "toolkit/nocui.so",
+        f"{sandbox.home}/{HOME_TOOLKITS}/nocui.so",
+        *(["/usr/lib/brelkit/nocui.so"] if prefix == "/usr/local" else []),
+    ]
+    assert [line for line in program.lines() if LOADER_LINE.search(line)] == [
+        *(f"brel/gui missing plugin nocui as filename {path}" for path in missing),
+        f"brel/gui Found plugin nocui as filename {installed}",
+    ]
+    program.client().quit()
+    assert program.wait_exit() == 0
+
+
+def test_debian_package(tmp_path):
+    build = build_dir()
+    if _sanitized(build):
+        pytest.skip("the package is made from the normal build")
+    if shutil.which("cpack") is None or shutil.which("dpkg-deb") is None:
+        pytest.skip("needs cpack and dpkg-deb")
+    subprocess.run(["cpack", "-G", "DEB", "-B", str(tmp_path), "--config",
+                    str(build / "CPackConfig.cmake")],
+                   check=True, cwd=build, stdout=subprocess.DEVNULL)
+    debs = list(tmp_path.glob("*.deb"))
+    assert len(debs) == 1, debs
+    deb = str(debs[0])
+
+    listing = subprocess.run(["dpkg-deb", "-c", deb], check=True, capture_output=True,
+                             text=True).stdout
+    files = {line.split()[-1].lstrip(".") for line in listing.splitlines()
+             if not line.startswith("d")}
+    toolkits = built_toolkits(build)
+    expected = {f"/usr/lib/brelkit/{t}.so" for t in toolkits}
+    if (build / PANEL).exists():
+        expected.add(f"/usr/bin/{PANEL}")
+    assert {f for f in files if not f.startswith("/usr/share/")} == expected
+
+    depends = subprocess.run(["dpkg-deb", "-f", deb, "Depends"], check=True,
+                             capture_output=True, text=True).stdout
+    names = {d.split()[0] for d in re.split(r"[,|]", depends) if d.strip()}
+    wanted = {"libc6", "libstdc++6"}
+    if "konsel" in toolkits:
+        wanted.add("libncursesw6")
+    if "vistrel" in toolkits:
+        wanted |= {"libqt6widgets6", "qt6-qpa-plugins"}
+    if (build / PANEL).exists():
+        wanted.add("libcurl4")
+    assert wanted <= names, depends

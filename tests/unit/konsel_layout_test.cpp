@@ -1,0 +1,169 @@
+// Layout and drawing of the text-console toolkit, read back from a
+// character grid: boxes, grids with gaps, groups, tabs, focus order, masking.
+#include <gtest/gtest.h>
+
+#include "konsel_screen.hpp"
+
+namespace konsel {
+namespace {
+
+using gui::ActionType;
+using gui::WidgetType;
+using test::add;
+using test::box;
+using test::cell;
+using test::record;
+using Rows = std::vector<std::string>;
+
+TEST(KonselLayout, HorizontalBoxesWrapAndVerticalBoxesStack) {
+    test::Screen s(24, 20);
+    s.apply(box(4, 3, true));
+    for (int i = 0; i < 4; ++i) {
+        static const char* words[] = {"alpha", "beta", "gamma", "delta"};
+        s.apply(add(5 + i, 4, WidgetType::Label, words[i]));
+    }
+    s.apply(box(10, 3, false));
+    s.apply(add(11, 10, WidgetType::Label, "top"));
+    s.apply(add(12, 10, WidgetType::Label, "two\nlines"));
+    EXPECT_EQ(s.content(6), (Rows{"alpha  beta  gamma", "delta", "top", "two", "lines", ""}));
+}
+
+TEST(KonselLayout, GridColumnsFitTheirWidestCellAndKeepGaps) {
+    test::Screen s;
+    s.apply(add(4, 3, WidgetType::Grid, "grid"));
+    s.apply(cell(5, 4, "a", 1, 1));
+    s.apply(cell(6, 4, "bb", 2, 1));
+    s.apply(cell(7, 4, "ccc", 1, 2));
+    s.apply(cell(8, 4, "d", 3, 2));  // (3,1) and (2,2) stay empty
+    EXPECT_EQ(s.content(3), (Rows{"a    bb", "ccc      d", ""}));
+}
+
+TEST(KonselLayout, GroupsFrameTheirChildrenUnderTheTitle) {
+    test::Screen s;
+    s.apply(add(4, 3, WidgetType::Group, "a group"));
+    s.apply(box(5, 4, false));
+    s.apply(add(6, 5, WidgetType::Label, "inside"));
+    EXPECT_EQ(s.content(4), (Rows{"┌─ a group ─┐", "│inside     │", "└───────────┘", ""}));
+}
+
+TEST(KonselLayout, TabsShowABarAndOnlyTheChosenTab) {
+    test::Screen s;
+    s.apply(add(4, 3, WidgetType::Tab, "One"));
+    s.apply(box(5, 4, true));
+    s.apply(add(6, 5, WidgetType::Label, "first tab"));
+    s.apply(add(7, 3, WidgetType::Tab, "Two"));
+    s.apply(box(8, 7, true));
+    s.apply(add(9, 8, WidgetType::Label, "second tab"));
+    const Rows before = s.content(3);
+    EXPECT_EQ(before[0], " One   Two");
+    EXPECT_EQ(before[2], "first tab");
+    s.ui.focusOn(4);
+    s.ui.key({KeyCode::Right, 0});
+    EXPECT_EQ(s.content(3)[2], "second tab");
+    EXPECT_EQ(s.ui.focus(), 7);
+}
+
+TEST(KonselLayout, HiddenWidgetsTakeNoRoomAndMarginsInset) {
+    test::Screen s;
+    s.apply(box(4, 3, false));
+    s.apply(add(5, 4, WidgetType::Label, "hidden"));
+    s.apply(record(ActionType::Hide, 5));
+    s.apply(add(6, 4, WidgetType::Label, "spaced"));
+    s.apply(record(ActionType::Margin, 6));
+    s.apply(add(7, 4, WidgetType::Label, "after"));
+    EXPECT_EQ(s.content(4), (Rows{"", " spaced", "", "after"}));
+}
+
+TEST(KonselLayout, FocusGoesInReadingOrderWhateverTheOrderOfCreation) {
+    test::Screen s;
+    s.apply(add(4, 3, WidgetType::Grid, "grid"));
+    auto button = [](std::int64_t id, const char* name, std::int64_t w, std::int64_t h) {
+        gui::Action a = add(id, 4, WidgetType::Button, name);
+        a.AtW = w;
+        a.AtH = h;
+        return a;
+    };
+    s.apply(button(5, "bottom right", 2, 2));
+    s.apply(button(6, "top left", 1, 1));
+    s.apply(button(7, "bottom left", 1, 2));
+    s.apply(button(8, "top right", 2, 1));
+    s.apply(button(9, "disabled", 3, 1));
+    s.apply(record(ActionType::Disable, 9));
+    EXPECT_EQ(s.ui.layout().focusOrder, (std::vector<Id>{6, 8, 7, 5}));
+    // A disabled container takes its children out of the order.
+    s.apply(record(ActionType::Disable, 4));
+    EXPECT_TRUE(s.ui.layout().focusOrder.empty());
+}
+
+TEST(KonselLayout, PasswordEntriesShowOnlyMasks) {
+    test::Screen s;
+    gui::Action secret = add(4, 3, WidgetType::Textbox, "password entry");
+    secret.X = 1;
+    secret.Password = true;
+    s.apply(secret);
+    s.ui.focusOn(4);
+    for (const char32_t c : {U's', U'\u00E9', U'c'}) {
+        s.ui.key({KeyCode::Char, c});
+    }
+    EXPECT_EQ(s.at(4).S, "s\xC3\xA9" "c");
+    const Canvas c = s.draw();
+    const std::string row = c.row(s.ui.contentTop());
+    EXPECT_EQ(row.substr(0, 4), "[***");
+    EXPECT_EQ(c.toString().find("s\xC3\xA9"), std::string::npos);
+    EXPECT_EQ(c.cursorX, 4);  // after the third mask
+}
+
+TEST(KonselLayout, EveryKindHasALook) {
+    test::Screen s(100, 24);
+    s.apply(box(4, 3, true));
+    struct Case {
+        WidgetType kind;
+        const char* name;
+        const char* drawn;
+    } cases[] = {
+        {WidgetType::Button, "press", "[ press ]"},
+        {WidgetType::Checkbox, "check", "[ ] check"},
+        {WidgetType::Dropdown, "drop", "[         ▾]"},
+        {WidgetType::Slider, "slide", "[|-------------------]"},
+        {WidgetType::Spinner, "spin", "[-  0 +]"},
+        {WidgetType::Image, "picture", "image: picture"},
+    };
+    Id id = 5;
+    for (const auto& c : cases) {
+        gui::Action a = add(id++, 4, c.kind, c.name);
+        a.Y = c.kind == WidgetType::Slider || c.kind == WidgetType::Spinner ? 10 : 0;
+        s.apply(a);
+    }
+    const std::string screen = s.draw().toString();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NE(screen.find(c.drawn), std::string::npos) << screen;
+    }
+}
+
+TEST(KonselLayout, OnlyVisibleRowsAreDrawnAndPagingScrolls) {
+    test::Screen s(40, 12);
+    s.apply(box(4, 3, false));
+    for (int i = 0; i < 100; ++i) {
+        s.apply(add(5 + i, 4, WidgetType::Button, "button " + std::to_string(i)));
+    }
+    const int rows = s.ui.contentRows();
+    EXPECT_EQ(s.content(1)[0], "[ button 0 ]");
+    s.ui.key({KeyCode::PageDown, 0});
+    EXPECT_EQ(s.ui.scroll(), rows - 1);
+    EXPECT_EQ(s.content(1)[0], "[ button " + std::to_string(rows - 1) + " ]");
+    // Focus follows the page, so Tab goes on from what is on the screen.
+    EXPECT_EQ(s.ui.focus(), 5 + rows - 1);
+    s.ui.mouse({MouseKind::WheelDown, 5, 3});
+    EXPECT_EQ(s.ui.scroll(), rows + 2);
+    s.ui.key({KeyCode::PageUp, 0});
+    s.ui.key({KeyCode::PageUp, 0});
+    EXPECT_EQ(s.ui.scroll(), 0);
+    // The last button scrolls into view when it takes the focus.
+    s.ui.focusOn(104);
+    EXPECT_EQ(s.ui.scroll(), 100 - rows);
+    EXPECT_EQ(s.content(rows).back(), "[ button 99 ]");
+}
+
+}  // namespace
+}  // namespace konsel

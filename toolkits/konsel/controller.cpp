@@ -1,0 +1,204 @@
+// The controller's state: the shown window, focus and scrolling.
+#include <algorithm>
+
+#include "controller.hpp"
+#include "widgets.hpp"
+
+namespace konsel {
+
+using gui::WidgetType;
+
+gui::Action userEvent(const Widget& w) {
+    gui::Action ev;
+    switch (w.kind) {
+        case WidgetType::Window:
+        case WidgetType::Button:
+            ev.ActionType = gui::ActionType::User;
+            break;
+        default:
+            ev.ActionType = gui::ActionType::Set;
+            break;
+    }
+    ev.WidgetType = w.kind;
+    ev.WidgetId = w.id;
+    ev.ParentId = w.parent;
+    ev.Name = w.name;
+    ev.Text = w.text;
+    ev.B = w.B;
+    ev.I = w.I;
+    ev.S = w.S;
+    ev.X = w.X;
+    ev.Y = w.Y;
+    ev.Password = w.password;
+    return ev;
+}
+
+void Controller::resize(int width, int height) {
+    width_ = std::max(width, 1);
+    height_ = std::max(height, 1);
+    stale_ = true;
+}
+
+Widget* Controller::window() { return tree_.find(tree_.currentWindow()); }
+
+bool Controller::logShown() const {
+    if (logHidden_) {
+        return false;
+    }
+    // The program shows and hides the pane through its "stdout" widget.
+    if (const Widget* root = tree_.find(0)) {
+        for (const Id kid : root->children) {
+            const Widget* k = tree_.find(kid);
+            if (k != nullptr && k->kind == WidgetType::Stdout) {
+                return k->shown;
+            }
+        }
+    }
+    return true;
+}
+
+int Controller::logRows() const { return std::clamp(height_ / 5, 3, 8); }
+
+int Controller::contentRows() const {
+    int rows = height_ - 2;  // the title bar and the help bar
+    if (logShown()) {
+        rows -= logRows() + 1;
+    }
+    return std::max(rows, 1);
+}
+
+int Controller::logTop() const { return contentTop() + contentRows() + 1; }
+
+void Controller::syncWindow() {
+    const Id current = tree_.currentWindow();
+    if (current == shownWindow_) {
+        return;
+    }
+    if (Widget* old = tree_.find(shownWindow_)) {
+        old->focus = focus_;
+    }
+    shownWindow_ = current;
+    popup_ = {};
+    const Widget* w = tree_.find(current);
+    focus_ = w != nullptr ? w->focus : 0;
+    stale_ = true;
+}
+
+void Controller::ensureLayout() {
+    syncWindow();
+    Widget* w = window();
+    if (!stale_ && laidWindow_ == shownWindow_) {
+        return;
+    }
+    stale_ = false;
+    laidWindow_ = shownWindow_;
+    if (w == nullptr) {
+        layout_ = {};
+        focus_ = 0;
+        return;
+    }
+    layout_ = layoutWindow(tree_, *w, width_);
+    w->scroll = std::clamp(w->scroll, 0, std::max(0, layout_.height - contentRows()));
+    const auto& order = layout_.focusOrder;
+    if (std::find(order.begin(), order.end(), focus_) == order.end()) {
+        focus_ = order.empty() ? 0 : order.front();
+        // Only a focus lost to a change moves the view; the first one does not.
+    }
+    if (popup_.kind == PopupKind::Choices && tree_.find(popup_.widget) == nullptr) {
+        popup_ = {};
+    }
+}
+
+const WindowLayout& Controller::layout() {
+    ensureLayout();
+    return layout_;
+}
+
+int Controller::scroll() {
+    ensureLayout();
+    const Widget* w = window();
+    return w == nullptr ? 0 : w->scroll;
+}
+
+void Controller::focusOn(Id id) {
+    ensureLayout();
+    const auto& order = layout_.focusOrder;
+    if (std::find(order.begin(), order.end(), id) == order.end()) {
+        return;
+    }
+    focus_ = id;
+    ensureVisible(id);
+}
+
+void Controller::moveFocus(int step) {
+    const auto& order = layout_.focusOrder;
+    if (order.empty()) {
+        return;
+    }
+    const auto it = std::find(order.begin(), order.end(), focus_);
+    const auto n = static_cast<std::ptrdiff_t>(order.size());
+    std::ptrdiff_t i = it == order.end() ? (step > 0 ? -1 : 0) : it - order.begin();
+    i = ((i + step) % n + n) % n;
+    focus_ = order[static_cast<std::size_t>(i)];
+    ensureVisible(focus_);
+}
+
+void Controller::ensureVisible(Id id) {
+    Widget* win = window();
+    const Widget* w = tree_.find(id);
+    if (win == nullptr || w == nullptr) {
+        return;
+    }
+    const Rect r = w->kind == WidgetType::Tab ? w->header : w->box;
+    const int rows = contentRows();
+    if (r.y + r.h > win->scroll + rows) {
+        win->scroll = r.y + r.h - rows;
+    }
+    if (r.y < win->scroll) {
+        win->scroll = r.y;
+    }
+    win->scroll = std::clamp(win->scroll, 0, std::max(0, layout_.height - rows));
+}
+
+void Controller::scrollBy(int rows) {
+    Widget* win = window();
+    if (win == nullptr) {
+        return;
+    }
+    win->scroll = std::clamp(win->scroll + rows, 0, std::max(0, layout_.height - contentRows()));
+}
+
+void Controller::focusFirstVisible() {
+    Widget* win = window();
+    if (win == nullptr) {
+        return;
+    }
+    const int top = win->scroll;
+    const int bottom = top + contentRows();
+    auto visible = [&](Id id) {
+        const Widget* w = tree_.find(id);
+        const Rect r = w->kind == WidgetType::Tab ? w->header : w->box;
+        return r.y >= top && r.y + r.h <= bottom;
+    };
+    if (focus_ != 0 && visible(focus_)) {
+        return;
+    }
+    for (const Id id : layout_.focusOrder) {
+        if (visible(id)) {
+            focus_ = id;
+            return;
+        }
+    }
+}
+
+Rect Controller::screenRect(const Widget& w) {
+    Rect r = w.kind == WidgetType::Tab ? w.header : w.box;
+    const Widget* win = window();
+    r.y += contentTop() - (win == nullptr ? 0 : win->scroll);
+    if (w.margin && w.kind != WidgetType::Tab) {
+        r = {r.x + 1, r.y + 1, std::max(0, r.w - 2), std::max(0, r.h - 2)};
+    }
+    return r;
+}
+
+}  // namespace konsel

@@ -1,0 +1,144 @@
+// What the user sees and does: the shown window, focus, scrolling, pop-ups
+// and the log pane; keys and mouse clicks turned into changes and user
+// events; and the frame drawn into a Canvas. No terminal here, so all of it
+// runs in unit tests. UI thread only.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "canvas.hpp"
+#include "gui/toolkit/widget.hpp"
+#include "layout.hpp"
+#include "log_lines.hpp"
+#include "tree.hpp"
+
+namespace konsel {
+
+enum class KeyCode {
+    Char,  // a typed character, in Key::ch
+    Tab,
+    BackTab,
+    Enter,
+    Escape,
+    Up,
+    Down,
+    Left,
+    Right,
+    Home,
+    End,
+    PageUp,
+    PageDown,
+    Backspace,
+    Delete,
+    Debug,      // F2
+    Windows,    // F3
+    ToggleLog,  // F4
+    LogUp,      // F6
+    LogDown,    // F7
+    Close,      // F8, ^W
+    Quit,       // F10, ^Q, ^C
+};
+
+struct Key {
+    KeyCode code = KeyCode::Char;
+    char32_t ch = 0;
+};
+
+enum class MouseKind { Press, Release, WheelUp, WheelDown };
+
+struct Mouse {
+    MouseKind kind = MouseKind::Release;
+    int x = 0, y = 0;
+};
+
+// The keys of the help bar, one place for the bar and the key reader.
+inline constexpr const char* helpText =
+    "Tab/arrows move  Enter/Space press  PgUp/PgDn scroll  F2 debug  F3 windows  F4 log  F8 close  F10 quit";
+
+class Controller {
+public:
+    Controller(Tree& tree, LogLines& log) : tree_(tree), log_(log) {}
+
+    void resize(int width, int height);
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    // Marks the layout stale after records changed the tree.
+    void invalidate() { stale_ = true; }
+
+    // Each returns the user events to send, in order.
+    std::vector<gui::Action> key(Key k);
+    std::vector<gui::Action> mouse(Mouse m);
+
+    // Lays out (if stale) and draws the whole frame.
+    void render(Canvas& c);
+
+    // State, readable by tests.
+    Id focus() const { return focus_; }
+    Widget* window();
+    const WindowLayout& layout();
+    bool logShown() const;
+    int scroll();
+    bool popupOpen() const { return popup_.kind != PopupKind::None; }
+    // Rows of the scrollable window area on screen.
+    int contentTop() const { return 1; }
+    int contentRows() const;
+    void focusOn(Id id);
+
+private:
+    enum class PopupKind { None, Choices, Windows };
+    struct Popup {
+        PopupKind kind = PopupKind::None;
+        Id widget = 0;
+        int selected = 0;
+        int first = 0;
+    };
+
+    void ensureLayout();
+    void moveFocus(int step);
+    void ensureVisible(Id id);
+    void scrollBy(int rows);
+    void focusFirstVisible();
+    void syncWindow();
+    int logRows() const;
+    int logTop() const;
+
+    void press(Widget& w, std::vector<gui::Action>& out);
+    bool editKey(Widget& w, Key k, std::vector<gui::Action>& out);
+    bool numberKey(Widget& w, Key k, std::vector<gui::Action>& out);
+    bool tabKey(Widget& w, Key k);
+    void popupKey(Key k, std::vector<gui::Action>& out);
+    void openChoices(Widget& w);
+    void openWindows();
+    void pick(std::vector<gui::Action>& out);
+    void closeWindow(std::vector<gui::Action>& out);
+    void selectTab(Widget& tab);
+
+    Rect screenRect(const Widget& w);
+    Rect popupRect();
+    void drawTitle(Canvas& c);
+    void drawContent(Canvas& c);
+    void drawNode(Canvas& c, const Widget& w, bool enabled, int depth);
+    void drawLog(Canvas& c);
+    void drawHelp(Canvas& c);
+    void drawPopup(Canvas& c);
+
+    Tree& tree_;
+    LogLines& log_;
+    int width_ = 80, height_ = 24;
+    bool stale_ = true;
+    Id laidWindow_ = 0;
+    WindowLayout layout_;
+    Id focus_ = 0;
+    Id shownWindow_ = 0;
+    Popup popup_;
+    bool logHidden_ = false;  // by the user; the program hides it through "stdout"
+    int logBack_ = 0;         // lines scrolled back from the newest
+};
+
+// A user event on w carrying its current value in the field its kind needs.
+gui::Action userEvent(const Widget& w);
+
+}  // namespace konsel

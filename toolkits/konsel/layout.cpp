@@ -1,0 +1,269 @@
+#include "layout.hpp"
+
+#include <algorithm>
+#include <map>
+
+#include "text.hpp"
+#include "widgets.hpp"
+
+namespace konsel {
+namespace {
+
+using gui::WidgetType;
+
+bool laidOut(const Widget& w) {
+    // Windows inside windows are windows of their own; the fixed children of
+    // the root are not widgets of any window.
+    return w.shown && w.kind != WidgetType::Window && w.kind != WidgetType::Root &&
+           w.kind != WidgetType::Flag && w.kind != WidgetType::Stdout;
+}
+
+class Layouter {
+public:
+    Layouter(Tree& tree, WindowLayout& out) : tree_(tree), out_(out) {}
+
+    Size measure(Widget& w, int avail, int depth) {
+        const int m = w.margin ? 1 : 0;
+        const int inner = std::max(1, avail - 2 * m);
+        Size s;
+        if (depth > maxDepth) {
+            s = {0, 0};
+        } else {
+            switch (w.kind) {
+                case WidgetType::Box:
+                    s = w.B ? flow(w, inner, depth) : stack(w, inner, 0, depth);
+                    break;
+                case WidgetType::Grid:
+                    s = grid(w, inner, depth);
+                    break;
+                case WidgetType::Group:
+                    s = group(w, inner, depth);
+                    break;
+                case WidgetType::Tab:
+                case WidgetType::Frame:
+                case WidgetType::Area:
+                case WidgetType::Form:
+                case WidgetType::Dialog:
+                    s = stack(w, inner, 0, depth);
+                    break;
+                default:
+                    s = measureLeaf(w);
+                    if (w.kind == WidgetType::Separator) {
+                        s.w = inner;
+                    }
+                    break;
+            }
+        }
+        if (w.expand) {
+            s.w = std::max(s.w, inner);
+        }
+        s.w = std::min(s.w, std::max(inner, s.w));
+        for (const Id kid : w.children) {
+            if (Widget* k = tree_.find(kid)) {
+                k->relX += m;
+                k->relY += m;
+            }
+        }
+        w.box.w = s.w + 2 * m;
+        w.box.h = s.h + 2 * m;
+        return {w.box.w, w.box.h};
+    }
+
+    void place(Widget& w, int x, int y, bool enabled, int depth) {
+        w.box.x = x;
+        w.box.y = y;
+        const bool live = enabled && w.enabled;
+        if (w.kind != WidgetType::Tab && focusable(w.kind) && live) {
+            out_.focusOrder.push_back(w.id);
+        }
+        if (depth > maxDepth || !isContainer(w.kind)) {
+            return;
+        }
+        for (const Id kid : w.children) {
+            Widget* k = tree_.find(kid);
+            if (k != nullptr && laidOut(*k)) {
+                place(*k, x + k->relX, y + k->relY, live, depth + 1);
+            }
+        }
+    }
+
+    Tree& tree() { return tree_; }
+
+private:
+    template <class F>
+    void eachShown(Widget& w, F f) {
+        for (const Id kid : w.children) {
+            Widget* k = tree_.find(kid);
+            if (k == nullptr) {
+                continue;
+            }
+            if (!laidOut(*k)) {
+                k->box = {};
+                continue;
+            }
+            f(*k);
+        }
+    }
+
+    Size stack(Widget& w, int inner, int top, int depth) {
+        const int gap = w.pad ? 1 : 0;
+        Size s{0, top};
+        bool first = true;
+        eachShown(w, [&](Widget& k) {
+            const Size ks = measure(k, inner, depth + 1);
+            if (!first) {
+                s.h += gap;
+            }
+            first = false;
+            k.relX = 0;
+            k.relY = s.h;
+            s.h += ks.h;
+            s.w = std::max(s.w, ks.w);
+        });
+        return s;
+    }
+
+    Size flow(Widget& w, int inner, int depth) {
+        const int gap = w.pad ? 3 : 2;
+        const int rowGap = w.pad ? 1 : 0;
+        int x = 0;
+        int y = 0;
+        int rowH = 0;
+        int widest = 0;
+        eachShown(w, [&](Widget& k) {
+            const Size ks = measure(k, inner, depth + 1);
+            if (x > 0 && x + ks.w > inner) {
+                y += rowH + rowGap;
+                x = 0;
+                rowH = 0;
+            }
+            k.relX = x;
+            k.relY = y;
+            widest = std::max(widest, x + ks.w);
+            x += ks.w + gap;
+            rowH = std::max(rowH, ks.h);
+        });
+        return {widest, y + rowH};
+    }
+
+    Size group(Widget& w, int inner, int depth) {
+        Size s = stack(w, std::max(1, inner - 2), 0, depth);
+        eachShown(w, [&](Widget& k) {
+            k.relX += 1;
+            k.relY += 1;
+        });
+        s.w = std::max(s.w, textWidth(w.text) + 4) + 2;
+        s.h += 2;
+        return s;
+    }
+
+    Size grid(Widget& w, int inner, int depth) {
+        const int gapX = w.pad ? 3 : 2;
+        const int gapY = w.pad ? 1 : 0;
+        // Columns and rows are known only from the children's cells; a map,
+        // so a cell far out costs nothing for the empty ones before it.
+        std::map<std::int64_t, int> colW;
+        std::map<std::int64_t, int> rowH;
+        eachShown(w, [&](Widget& k) {
+            const Size ks = measure(k, inner, depth + 1);
+            int& cw = colW[std::max<std::int64_t>(1, k.AtW)];
+            cw = std::max(cw, ks.w);
+            int& rh = rowH[std::max<std::int64_t>(1, k.AtH)];
+            rh = std::max(rh, ks.h);
+        });
+        std::map<std::int64_t, int> colX;
+        std::map<std::int64_t, int> rowY;
+        int x = 0;
+        for (const auto& [c, cw] : colW) {
+            colX[c] = x;
+            x += cw + gapX;
+        }
+        int y = 0;
+        for (const auto& [r, rh] : rowH) {
+            rowY[r] = y;
+            y += rh + gapY;
+        }
+        eachShown(w, [&](Widget& k) {
+            k.relX = colX[std::max<std::int64_t>(1, k.AtW)];
+            k.relY = rowY[std::max<std::int64_t>(1, k.AtH)];
+        });
+        return {colW.empty() ? 0 : x - gapX, rowH.empty() ? 0 : y - gapY};
+    }
+
+    Tree& tree_;
+    WindowLayout& out_;
+};
+
+}  // namespace
+
+WindowLayout layoutWindow(Tree& tree, Widget& window, int width) {
+    WindowLayout out;
+    Layouter lay(tree, out);
+    width = std::max(width, 1);
+    int y = 0;
+    bool tabsDone = false;
+    const Id shown = tree.shownTab(window);
+    for (const Id kid : window.children) {
+        Widget* k = tree.find(kid);
+        if (k == nullptr) {
+            continue;
+        }
+        if (k->kind == WidgetType::Tab) {
+            if (tabsDone) {
+                continue;
+            }
+            tabsDone = true;
+            // The tab bar: one entry per shown tab, wrapping like a flow box.
+            int x = 0;
+            int rows = 1;
+            for (const Id t : window.children) {
+                Widget* tab = tree.find(t);
+                if (tab == nullptr || tab->kind != WidgetType::Tab) {
+                    continue;
+                }
+                tab->box = {};
+                if (!tab->shown) {
+                    tab->header = {};
+                    continue;
+                }
+                const int hw = textWidth(tab->text) + 2;
+                if (x > 0 && x + hw > width) {
+                    x = 0;
+                    ++rows;
+                }
+                tab->header = {x, y + rows - 1, hw, 1};
+                if (tab->enabled) {
+                    out.focusOrder.push_back(tab->id);
+                }
+                x += hw + 1;
+            }
+            y += rows + 1;  // and a rule under the bar
+            if (Widget* tab = tree.find(shown)) {
+                const Size s = lay.measure(*tab, width, 1);
+                lay.place(*tab, 0, y, true, 1);
+                y += s.h;
+            }
+            continue;
+        }
+        if (!laidOut(*k)) {
+            k->box = {};
+            continue;
+        }
+        k->relX = 0;
+        k->relY = 0;
+        const Size s = lay.measure(*k, width, 1);
+        lay.place(*k, 0, y, true, 1);
+        y += s.h;
+    }
+    out.height = y;
+    auto key = [&tree](Id id) {
+        const Widget* w = tree.find(id);
+        const Rect& r = w->kind == WidgetType::Tab ? w->header : w->box;
+        return std::pair{r.y, r.x};
+    };
+    std::stable_sort(out.focusOrder.begin(), out.focusOrder.end(),
+                     [&](Id a, Id b) { return key(a) < key(b); });
+    return out;
+}
+
+}  // namespace konsel

@@ -1,0 +1,123 @@
+#include "log_capture.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+
+#include "thread.hpp"
+
+namespace konsel {
+namespace {
+
+void writeAll(int fd, const std::string& s) {
+    std::size_t off = 0;
+    while (off < s.size()) {
+        const ssize_t n = ::write(fd, s.data() + off, s.size() - off);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return;
+        }
+        off += static_cast<std::size_t>(n);
+    }
+}
+
+// How long the restore waits for the last lines to come out of the pipe.
+constexpr std::chrono::seconds drainLimit{2};
+
+}  // namespace
+
+bool LogCapture::start(int wakeFd, bool alsoStdout) {
+    int p[2];
+    if (::pipe2(p, O_CLOEXEC) != 0) {
+        return false;
+    }
+    wakeFd_ = wakeFd;
+    std::fflush(stderr);
+    savedErr_ = ::fcntl(2, F_DUPFD_CLOEXEC, 3);
+    if (savedErr_ < 0) {
+        ::close(p[0]);
+        ::close(p[1]);
+        return false;
+    }
+    if (alsoStdout) {
+        std::fflush(stdout);
+        savedOut_ = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
+    }
+    try {
+        spawnDetached("konsel-drain", [this, fd = p[0]] { drain(fd); });
+    } catch (...) {
+        ::close(p[0]);
+        ::close(p[1]);
+        ::close(savedErr_);
+        savedErr_ = -1;
+        return false;
+    }
+    ::dup2(p[1], 2);
+    if (savedOut_ >= 0) {
+        ::dup2(p[1], 1);
+    }
+    ::close(p[1]);
+    return true;
+}
+
+void LogCapture::drain(int fd) {
+    char buf[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        {
+            std::lock_guard lock(mutex_);
+            all_.append(buf, static_cast<std::size_t>(n));
+            fresh_.append(buf, static_cast<std::size_t>(n));
+        }
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t w = ::write(wakeFd_, &one, sizeof one);
+    }
+    ::close(fd);
+    std::lock_guard lock(mutex_);
+    done_ = true;
+    ended_.notify_all();
+}
+
+std::string LogCapture::takeNew() {
+    std::lock_guard lock(mutex_);
+    std::string out;
+    out.swap(fresh_);
+    return out;
+}
+
+void LogCapture::stop() {
+    {
+        std::lock_guard lock(mutex_);
+        if (stopped_ || savedErr_ < 0) {
+            return;
+        }
+        stopped_ = true;
+    }
+    std::fflush(stdout);
+    std::fflush(stderr);
+    // Once no descriptor holds the pipe's write end the drain thread reads to
+    // its end; a child process that inherited it can delay that, hence the limit.
+    if (savedOut_ >= 0) {
+        ::dup2(savedOut_, 1);
+        ::close(savedOut_);
+    }
+    ::dup2(savedErr_, 2);
+    ::close(savedErr_);
+    std::unique_lock lock(mutex_);
+    ended_.wait_for(lock, drainLimit, [this] { return done_; });
+    writeAll(2, all_);
+}
+
+}  // namespace konsel

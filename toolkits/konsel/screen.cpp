@@ -1,0 +1,211 @@
+// Drawing a frame: the title bar, the shown window's visible rows only, the
+// log pane, the help bar and any pop-up.
+#include <algorithm>
+#include <string>
+
+#include "controller.hpp"
+#include "text.hpp"
+#include "widgets.hpp"
+
+namespace konsel {
+
+using gui::WidgetType;
+
+void Controller::render(Canvas& c) {
+    ensureLayout();
+    c.unclip();
+    c.fill(0, 0, c.width(), c.height());
+    c.cursorX = c.cursorY = -1;
+    drawTitle(c);
+    drawContent(c);
+    if (logShown()) {
+        drawLog(c);
+    }
+    drawHelp(c);
+    const int top = contentTop();
+    if (c.cursorY < top || c.cursorY >= top + contentRows()) {
+        c.cursorX = c.cursorY = -1;
+    }
+    if (popup_.kind != PopupKind::None) {
+        drawPopup(c);
+        c.cursorX = c.cursorY = -1;
+    }
+}
+
+void Controller::drawTitle(Canvas& c) {
+    c.fill(0, 0, width_, 1, " ", Reverse);
+    const Widget* w = window();
+    const auto wins = tree_.windows();
+    std::string left = w == nullptr ? " (no window)" : " " + w->text;
+    if (wins.size() > 1) {
+        left += "  (" + std::to_string(wins.size()) + " windows: F3)";
+    }
+    std::string right;
+    if (w != nullptr && layout_.height > contentRows()) {
+        const int first = w->scroll + 1;
+        const int last = std::min(layout_.height, w->scroll + contentRows());
+        right = "rows " + std::to_string(first) + "-" + std::to_string(last) + "/" +
+                std::to_string(layout_.height) + " ";
+    }
+    if (w != nullptr) {
+        right += "[x]";
+    }
+    c.text(0, 0, fitWidth(left, std::max(0, width_ - textWidth(right) - 1)), Reverse | Bold);
+    c.text(std::max(0, width_ - textWidth(right)), 0, right, Reverse);
+}
+
+void Controller::drawContent(Canvas& c) {
+    const Widget* win = window();
+    if (win == nullptr) {
+        return;
+    }
+    const int top = contentTop();
+    const int rows = contentRows();
+    c.clip(0, top, width_, rows);
+    bool tabsDone = false;
+    for (const Id kid : win->children) {
+        const Widget* k = tree_.find(kid);
+        if (k == nullptr) {
+            continue;
+        }
+        if (k->kind != WidgetType::Tab) {
+            drawNode(c, *k, true, 1);
+            continue;
+        }
+        if (tabsDone) {
+            continue;
+        }
+        tabsDone = true;
+        const Id shown = tree_.shownTab(*win);
+        int barBottom = 0;
+        for (const Id t : win->children) {
+            const Widget* tab = tree_.find(t);
+            if (tab == nullptr || tab->kind != WidgetType::Tab || !tab->shown) {
+                continue;
+            }
+            const Rect r = screenRect(*tab);
+            barBottom = std::max(barBottom, r.y + 1);
+            std::uint8_t attr = t == shown ? (Bold | Underline) : Plain;
+            if (t == focus_) {
+                attr |= Reverse;
+            }
+            if (!tab->enabled) {
+                attr = Dim;
+            }
+            c.text(r.x, r.y, " " + tab->text + " ", attr);
+        }
+        c.fill(0, barBottom, width_, 1, "─", Dim);
+        if (const Widget* tab = tree_.find(shown)) {
+            drawNode(c, *tab, true, 1);
+        }
+    }
+    c.unclip();
+}
+
+void Controller::drawNode(Canvas& c, const Widget& w, bool enabled, int depth) {
+    if (!w.shown || w.kind == WidgetType::Window || depth > maxDepth) {
+        return;
+    }
+    const Rect r = w.kind == WidgetType::Tab ? [&] {
+        Rect b = w.box;
+        b.y += contentTop() - window()->scroll;
+        return b;
+    }()
+                                              : screenRect(w);
+    const int top = contentTop();
+    // Only what meets the visible rows is drawn; a container's box holds its children.
+    if (!r.meetsRows(top, top + contentRows()) || r.w == 0) {
+        return;
+    }
+    const bool live = enabled && w.enabled;
+    if (!isContainer(w.kind)) {
+        drawLeaf(c, w, r, Look{w.id == focus_, live});
+        return;
+    }
+    if (w.kind == WidgetType::Group) {
+        const std::uint8_t attr = live ? Plain : Dim;
+        c.frame(r.x, r.y, r.w, r.h, attr);
+        c.text(r.x + 2, r.y, fitWidth(" " + w.text + " ", std::max(0, r.w - 4)), attr | Bold);
+    }
+    for (const Id kid : w.children) {
+        if (const Widget* k = tree_.find(kid)) {
+            drawNode(c, *k, live, depth + 1);
+        }
+    }
+}
+
+void Controller::drawLog(Canvas& c) {
+    const int top = logTop();
+    const int rows = logRows();
+    const std::string rule = "── log (F4 hide, F6/F7 scroll) ";
+    c.fill(0, top - 1, width_, 1, "─", Dim);
+    c.text(0, top - 1, fitWidth(rule, width_), Dim);
+    const int total = static_cast<int>(log_.size());
+    const int back = std::clamp(logBack_, 0, std::max(0, total - rows));
+    const int first = std::max(0, total - rows - back);
+    for (int i = 0; i < rows && first + i < total; ++i) {
+        c.text(0, top + i, fitWidth(log_.line(static_cast<std::size_t>(first + i)), width_));
+    }
+    if (back > 0) {
+        const std::string more = " " + std::to_string(back) + " newer lines below ";
+        c.text(std::max(0, width_ - textWidth(more)), top - 1, more, Reverse);
+    }
+}
+
+void Controller::drawHelp(Canvas& c) {
+    const int y = height_ - 1;
+    c.fill(0, y, width_, 1, " ", Reverse);
+    std::string right;
+    // Id 0 is the root: never focusable, so it means no focus.
+    if (const Widget* w = focus_ != 0 ? tree_.find(focus_) : nullptr) {
+        right = " " + std::string(gui::String(w->kind)) + ": " + w->name + " ";
+    }
+    const int rw = std::min(textWidth(right), width_ / 2);
+    c.text(0, y, fitWidth(helpText, std::max(0, width_ - rw - 1)), Reverse);
+    c.text(width_ - rw, y, fitWidth(right, rw), Reverse | Bold);
+}
+
+Rect Controller::popupRect() {
+    if (popup_.kind == PopupKind::Windows) {
+        const auto wins = tree_.windows();
+        int w = textWidth(" windows ") + 2;
+        for (const Id id : wins) {
+            w = std::max(w, textWidth(tree_.find(id)->text) + 4);
+        }
+        const int h = std::min<int>(static_cast<int>(wins.size()) + 2, std::max(3, height_ - 2));
+        w = std::min(w, width_);
+        return {std::max(0, (width_ - w) / 2), std::max(0, (height_ - h) / 2), w, h};
+    }
+    const Widget* w = tree_.find(popup_.widget);
+    if (w == nullptr) {
+        return {};
+    }
+    const Rect r = screenRect(*w);
+    return choiceListRect(*w, r.x, r.y, width_, height_ - 1);
+}
+
+void Controller::drawPopup(Canvas& c) {
+    const Rect r = popupRect();
+    if (popup_.kind == PopupKind::Choices) {
+        if (const Widget* w = tree_.find(popup_.widget)) {
+            drawChoiceList(c, *w, r, popup_.selected, popup_.first);
+        }
+        return;
+    }
+    const auto wins = tree_.windows();
+    c.fill(r.x, r.y, r.w, r.h);
+    c.frame(r.x, r.y, r.w, r.h, Bold);
+    c.text(r.x + 1, r.y, " windows ", Bold);
+    for (int row = 0; row < r.h - 2; ++row) {
+        const int i = popup_.first + row;
+        if (i >= static_cast<int>(wins.size())) {
+            break;
+        }
+        const std::uint8_t attr = i == popup_.selected ? Reverse : Plain;
+        c.fill(r.x + 1, r.y + 1 + row, r.w - 2, 1, " ", attr);
+        c.text(r.x + 2, r.y + 1 + row, fitWidth(tree_.find(wins[static_cast<std::size_t>(i)])->text, r.w - 4),
+               attr);
+    }
+}
+
+}  // namespace konsel

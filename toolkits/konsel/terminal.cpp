@@ -1,0 +1,319 @@
+#include "terminal.hpp"
+
+#define NCURSES_WIDECHAR 1
+#include <curses.h>
+#include <fcntl.h>
+#include <locale.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+
+#include "text.hpp"
+
+namespace konsel {
+namespace {
+
+std::atomic<int> winchWake{-1};
+volatile std::sig_atomic_t winchSeen = 0;
+
+extern "C" void onWinch(int /*sig*/) {
+    const int saved = errno;
+    winchSeen = 1;
+    const int fd = winchWake.load();
+    if (fd >= 0) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(fd, &one, sizeof one);
+    }
+    errno = saved;
+}
+
+// ncurses installs handlers for these where the host left the default.
+constexpr int handledSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGTSTP, SIGHUP, SIGTTIN, SIGTTOU};
+
+attr_t toCurses(std::uint8_t a) {
+    attr_t out = A_NORMAL;
+    if ((a & Bold) != 0) {
+        out |= A_BOLD;
+    }
+    if ((a & Reverse) != 0) {
+        out |= A_REVERSE;
+    }
+    if ((a & Dim) != 0) {
+        out |= A_DIM;
+    }
+    if ((a & Underline) != 0) {
+        out |= A_UNDERLINE;
+    }
+    return out;
+}
+
+std::optional<Key> mapKey(int status, wint_t ch) {
+    if (status == OK) {
+        switch (ch) {
+            case 9:
+                return Key{KeyCode::Tab, 0};
+            case 10:
+            case 13:
+                return Key{KeyCode::Enter, 0};
+            case 27:
+                return Key{KeyCode::Escape, 0};
+            case 8:
+            case 127:
+                return Key{KeyCode::Backspace, 0};
+            case 3:   // ^C: raw mode makes it a key, not a signal
+            case 17:  // ^Q
+                return Key{KeyCode::Quit, 0};
+            case 23:  // ^W
+                return Key{KeyCode::Close, 0};
+            default:
+                if (ch < 0x20) {
+                    return std::nullopt;
+                }
+                return Key{KeyCode::Char, static_cast<char32_t>(ch)};
+        }
+    }
+    switch (ch) {
+        case KEY_BTAB:
+            return Key{KeyCode::BackTab, 0};
+        case KEY_ENTER:
+            return Key{KeyCode::Enter, 0};
+        case KEY_UP:
+            return Key{KeyCode::Up, 0};
+        case KEY_DOWN:
+            return Key{KeyCode::Down, 0};
+        case KEY_LEFT:
+            return Key{KeyCode::Left, 0};
+        case KEY_RIGHT:
+            return Key{KeyCode::Right, 0};
+        case KEY_HOME:
+            return Key{KeyCode::Home, 0};
+        case KEY_END:
+            return Key{KeyCode::End, 0};
+        case KEY_PPAGE:
+            return Key{KeyCode::PageUp, 0};
+        case KEY_NPAGE:
+            return Key{KeyCode::PageDown, 0};
+        case KEY_BACKSPACE:
+            return Key{KeyCode::Backspace, 0};
+        case KEY_DC:
+            return Key{KeyCode::Delete, 0};
+        case KEY_F(2):
+            return Key{KeyCode::Debug, 0};
+        case KEY_F(3):
+            return Key{KeyCode::Windows, 0};
+        case KEY_F(4):
+            return Key{KeyCode::ToggleLog, 0};
+        case KEY_F(6):
+            return Key{KeyCode::LogUp, 0};
+        case KEY_F(7):
+            return Key{KeyCode::LogDown, 0};
+        case KEY_F(8):
+            return Key{KeyCode::Close, 0};
+        case KEY_F(10):
+            return Key{KeyCode::Quit, 0};
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+locale_t Terminal::utf8Locale() {
+    static const locale_t loc = [] {
+        for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+            if (locale_t l = ::newlocale(LC_ALL_MASK, name, static_cast<locale_t>(nullptr))) {
+                return l;
+            }
+        }
+        return static_cast<locale_t>(nullptr);
+    }();
+    return loc;
+}
+
+bool Terminal::open(int wakeFd) {
+    fd_ = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
+    if (fd_ < 0) {
+        return false;
+    }
+    if (::tcgetattr(fd_, &original_) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+    file_ = ::fdopen(fd_, "r+");
+    if (file_ == nullptr) {
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+    // Our SIGWINCH handler goes in first, so ncurses leaves that signal to
+    // us; the others it would take are put back as the host had them.
+    struct sigaction saved[std::size(handledSignals)];
+    for (std::size_t i = 0; i < std::size(handledSignals); ++i) {
+        ::sigaction(handledSignals[i], nullptr, &saved[i]);
+    }
+    winchWake.store(wakeFd);
+    struct sigaction winch {};
+    winch.sa_handler = onWinch;
+    sigemptyset(&winch.sa_mask);
+    winch.sa_flags = SA_RESTART;
+    ::sigaction(SIGWINCH, &winch, &oldWinch_);
+
+    const locale_t loc = utf8Locale();
+    const locale_t before = loc != nullptr ? ::uselocale(loc) : nullptr;
+    SCREEN* s = ::newterm(nullptr, file_, file_);
+    if (before != nullptr) {
+        ::uselocale(before);
+    }
+    for (std::size_t i = 0; i < std::size(handledSignals); ++i) {
+        ::sigaction(handledSignals[i], &saved[i], nullptr);
+    }
+    if (s == nullptr) {
+        ::sigaction(SIGWINCH, &oldWinch_, nullptr);
+        winchWake.store(-1);
+        ::tcsetattr(fd_, TCSANOW, &original_);
+        std::fclose(file_);
+        file_ = nullptr;
+        fd_ = -1;
+        return false;
+    }
+    screen_ = s;
+    ::raw();
+    ::noecho();
+    ::nonl();
+    ::keypad(stdscr, TRUE);
+    ::nodelay(stdscr, TRUE);
+    ::set_escdelay(25);
+    ::mouseinterval(0);
+    ::mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr);
+    ::curs_set(0);
+    return true;
+}
+
+bool Terminal::isStdout() const {
+    struct stat a {};
+    struct stat b {};
+    return ::isatty(1) != 0 && ::fstat(1, &a) == 0 && ::fstat(fd_, &b) == 0 && a.st_rdev == b.st_rdev;
+}
+
+bool Terminal::takeResize() {
+    if (winchSeen == 0) {
+        return false;
+    }
+    winchSeen = 0;
+    return true;
+}
+
+void Terminal::resize(int& width, int& height) {
+    winsize ws{};
+    if (::ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+        ::resize_term(ws.ws_row, ws.ws_col);
+    }
+    width = COLS;
+    height = LINES;
+    shown_.clear();  // everything is drawn again
+    ::clearok(curscr, TRUE);
+}
+
+std::vector<Input> Terminal::read() {
+    std::vector<Input> out;
+    for (;;) {
+        wint_t ch = 0;
+        const int status = ::wget_wch(stdscr, &ch);
+        if (status == ERR) {
+            return out;
+        }
+        if (status == KEY_CODE_YES && ch == KEY_MOUSE) {
+            MEVENT ev{};
+            while (::getmouse(&ev) == OK) {
+                Mouse m{MouseKind::Release, ev.x, ev.y};
+                if ((ev.bstate & BUTTON4_PRESSED) != 0) {
+                    m.kind = MouseKind::WheelUp;
+                } else if ((ev.bstate & BUTTON5_PRESSED) != 0) {
+                    m.kind = MouseKind::WheelDown;
+                } else if ((ev.bstate & BUTTON1_PRESSED) != 0) {
+                    m.kind = MouseKind::Press;
+                } else if ((ev.bstate & (BUTTON1_RELEASED | BUTTON1_CLICKED)) == 0) {
+                    continue;
+                }
+                out.push_back({std::nullopt, m});
+            }
+            continue;
+        }
+        if (status == KEY_CODE_YES && ch == KEY_RESIZE) {
+            continue;
+        }
+        if (auto k = mapKey(status, ch)) {
+            out.push_back({k, std::nullopt});
+        }
+    }
+}
+
+void Terminal::draw(const Canvas& c) {
+    const int w = std::min(c.width(), COLS);
+    const int h = std::min(c.height(), LINES);
+    if (shownW_ != w || shownH_ != h || shown_.size() != static_cast<std::size_t>(w * h)) {
+        shown_.assign(static_cast<std::size_t>(w * h), Cell{"\x01", 0xFF});
+        shownW_ = w;
+        shownH_ = h;
+    }
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const Cell& cell = c.at(x, y);
+            Cell& old = shown_[static_cast<std::size_t>(y * w + x)];
+            if (cell == old) {
+                continue;
+            }
+            old = cell;
+            if (cell.glyph.empty()) {
+                continue;  // the right half of a wide character
+            }
+            std::size_t pos = 0;
+            wchar_t glyph[2] = {static_cast<wchar_t>(decodeAt(cell.glyph, pos)), L'\0'};
+            if (charWidth(static_cast<char32_t>(glyph[0])) == 2 && x + 1 >= w) {
+                glyph[0] = L' ';
+            }
+            cchar_t cc{};
+            ::setcchar(&cc, glyph, toCurses(cell.attr), 0, nullptr);
+            mvwadd_wch(stdscr, y, x, &cc);
+        }
+    }
+    const int visible = c.cursorX >= 0 && c.cursorX < w && c.cursorY >= 0 && c.cursorY < h ? 1 : 0;
+    if (visible != cursorVisible_) {
+        ::curs_set(visible);
+        cursorVisible_ = visible;
+    }
+    ::leaveok(stdscr, visible == 0 ? TRUE : FALSE);
+    if (visible != 0) {
+        ::wmove(stdscr, c.cursorY, c.cursorX);
+    }
+    ::wnoutrefresh(stdscr);
+    ::doupdate();
+}
+
+void Terminal::restore() {
+    if (restored_ || screen_ == nullptr) {
+        return;
+    }
+    restored_ = true;
+    ::mousemask(0, nullptr);
+    ::curs_set(1);
+    ::endwin();
+    std::fflush(file_);
+    // Mouse reporting off and the cursor on, whatever the terminal
+    // description said.
+    static constexpr char extra[] = "\033[?1000l\033[?1002l\033[?1006l\033[?25h";
+    [[maybe_unused]] const ssize_t n = ::write(fd_, extra, sizeof extra - 1);
+    // endwin puts back the modes it found at newterm; make sure of it, and of
+    // what some terminals keep after rmcup.
+    ::tcsetattr(fd_, TCSADRAIN, &original_);
+    ::sigaction(SIGWINCH, &oldWinch_, nullptr);
+    winchWake.store(-1);
+}
+
+}  // namespace konsel

@@ -1,0 +1,205 @@
+#include "ui.hpp"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+
+#include "controller.hpp"
+#include "thread.hpp"
+#include "tree.hpp"
+
+namespace konsel {
+namespace {
+
+// Room for bursts, so the library's sends rarely wait for a thread switch.
+constexpr std::size_t actionCapacity = 1024;
+// How long an exit waits for the UI thread to give the terminal back.
+constexpr std::chrono::seconds stopLimit{2};
+
+}  // namespace
+
+bool Ui::open() {
+    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd_ < 0) {
+        return false;
+    }
+    if (!term_.open(wakeFd_)) {
+        ::close(wakeFd_);
+        wakeFd_ = -1;
+        return false;
+    }
+    guard_.start(term_.fd(), term_.original());
+    capturing_ = log_.start(wakeFd_, term_.isStdout());
+    actions_ = new gui::ActionQueue(actionCapacity);
+    outbox_ = new gui::Queue<gui::Action>(std::numeric_limits<std::size_t>::max());
+    return true;
+}
+
+void Ui::start(gui::ActionQueue* guiChan) {
+    guiChan_ = guiChan;
+    {
+        std::lock_guard lock(stateMutex_);
+        running_ = true;
+    }
+    spawnDetached("konsel-ui", [this] { uiLoop(); });
+    spawnDetached("konsel-reader", [this] { readLoop(); });
+    spawnDetached("konsel-sender", [this] { sendLoop(); });
+}
+
+void Ui::wake() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
+}
+
+void Ui::readLoop() {
+    while (auto rec = actions_->receive()) {
+        bool wasEmpty = false;
+        {
+            std::lock_guard lock(inboxMutex_);
+            wasEmpty = inbox_.empty();
+            inbox_.push_back(std::move(*rec));
+        }
+        if (wasEmpty) {
+            wake();
+        }
+    }
+}
+
+void Ui::sendLoop() {
+    while (auto ev = outbox_->receive()) {
+        if (!guiChan_->send(std::move(*ev))) {
+            return;
+        }
+    }
+}
+
+void Ui::uiLoop() {
+    if (const locale_t loc = Terminal::utf8Locale()) {
+        ::uselocale(loc);
+    }
+    Tree tree;
+    LogLines lines;
+    Controller ui(tree, lines);
+    int width = 80;
+    int height = 24;
+    term_.resize(width, height);
+    ui.resize(width, height);
+    bool suspended = false;
+    bool dirty = true;
+    std::deque<gui::Action> batch;
+    for (;;) {
+        {
+            std::lock_guard lock(stateMutex_);
+            if (stop_) {
+                break;
+            }
+        }
+        if (dirty && !suspended) {
+            Canvas canvas(width, height);
+            ui.render(canvas);
+            term_.draw(canvas);
+            dirty = false;
+        }
+        pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {term_.fd(), static_cast<short>(suspended ? 0 : POLLIN), 0}};
+        // No time-out: idle, konsel sleeps until a record, a key, a log line or a signal.
+        if (::poll(fds, 2, -1) < 0 && errno != EINTR) {
+            break;
+        }
+        if ((fds[0].revents & POLLIN) != 0) {
+            std::uint64_t count = 0;
+            [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &count, sizeof count);
+        }
+        if (term_.takeResize() && !suspended) {
+            term_.resize(width, height);
+            ui.resize(width, height);
+            dirty = true;
+        }
+        {
+            std::lock_guard lock(inboxMutex_);
+            batch.swap(inbox_);
+        }
+        bool layout = false;
+        for (const auto& rec : batch) {
+            const Applied a = tree.apply(rec);
+            layout = layout || a.layout;
+            dirty = dirty || a.redraw;
+            if (a.log) {
+                lines.appendLine(*a.log);
+                dirty = true;
+            }
+            if (rec.ActionType == gui::ActionType::CloseToolkit && !suspended) {
+                // Stop drawing and give the terminal back; records are still taken.
+                suspended = true;
+                giveBack();
+            }
+        }
+        batch.clear();
+        if (layout) {
+            ui.invalidate();
+        }
+        if (capturing_) {
+            const std::string fresh = log_.takeNew();
+            if (!fresh.empty()) {
+                lines.append(fresh);
+                dirty = true;
+            }
+        }
+        if (!suspended && (fds[1].revents & POLLIN) != 0) {
+            for (const Input& in : term_.read()) {
+                const auto events = in.key ? ui.key(*in.key) : ui.mouse(*in.mouse);
+                for (const auto& ev : events) {
+                    outbox_->send(ev);
+                }
+                dirty = true;
+            }
+        }
+    }
+    if (!suspended) {
+        giveBack();
+    }
+    std::lock_guard lock(stateMutex_);
+    stopped_ = true;
+    stateChanged_.notify_all();
+}
+
+void Ui::giveBack() {
+    term_.restore();
+    guard_.clean();
+    if (capturing_) {
+        log_.stop();
+    }
+}
+
+void Ui::shutdown() {
+    std::unique_lock lock(stateMutex_);
+    if (shutDown_) {
+        return;
+    }
+    shutDown_ = true;
+    if (!running_) {
+        // Never started: nothing draws, so restoring here is safe.
+        lock.unlock();
+        giveBack();
+        return;
+    }
+    stop_ = true;
+    lock.unlock();
+    wake();
+    lock.lock();
+    if (stateChanged_.wait_for(lock, stopLimit, [this] { return stopped_; })) {
+        return;
+    }
+    // The UI thread is stuck somewhere; the guard gives the terminal back
+    // when the process is gone. The log still goes to the real standard error.
+    lock.unlock();
+    if (capturing_) {
+        log_.stop();
+    }
+}
+
+}  // namespace konsel

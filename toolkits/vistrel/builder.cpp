@@ -1,0 +1,412 @@
+#include "builder.hpp"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTimer>
+#include <QWidget>
+#include <sstream>
+
+#include "gui/toolkit/mask.hpp"
+#include "layout.hpp"
+#include "log_view.hpp"
+#include "window.hpp"
+
+namespace vistrel {
+
+using gui::ActionType;
+using gui::WidgetType;
+
+namespace {
+
+// Marks the records being applied, so the widgets they change send nothing.
+class Applying {
+public:
+    explicit Applying(Context& ctx) : ctx_(ctx), was_(ctx.applying) { ctx_.applying = true; }
+    ~Applying() { ctx_.applying = was_; }
+    Applying(const Applying&) = delete;
+    Applying& operator=(const Applying&) = delete;
+
+private:
+    Context& ctx_;
+    bool was_;
+};
+
+bool topLevel(WidgetType k) { return k == WidgetType::Window || k == WidgetType::Stdout; }
+
+}  // namespace
+
+Builder::Builder(EventSink* events, std::function<void(const std::string&)> logLine)
+    : logLine_(std::move(logLine)) {
+    ctx_.events = events;
+    ctx_.openDebug = [this] {
+        gui::Action ev;
+        ev.ActionType = ActionType::EnableDebug;
+        if (ctx_.events != nullptr) {
+            ctx_.events->send(ev);
+        }
+    };
+    ctx_.quit = [this] {
+        gui::Action ev;
+        ev.ActionType = ActionType::UserQuit;
+        if (ctx_.events != nullptr) {
+            ctx_.events->send(ev);
+        }
+    };
+    ctx_.openLog = [this] { log_->open(); };
+    log_ = new LogView(ctx_);
+}
+
+Builder::~Builder() {
+    // Only tests end a builder; the plug-in's lives as long as the process.
+    for (const auto& [id, e] : entries_) {
+        if (e->kind == WidgetType::Window) {
+            delete e->widget;
+        }
+    }
+    delete log_;
+}
+
+void Builder::applyAll(const std::vector<gui::Action>& recs) {
+    for (const gui::Action& rec : recs) {
+        apply(rec);
+    }
+    for (const std::int64_t id : windows_) {
+        if (const Entry* e = find(id); e != nullptr && e->shownOnce) {
+            static_cast<Window*>(e->widget)->contentChanged();
+        }
+    }
+}
+
+void Builder::apply(const gui::Action& rec) {
+    Applying applying(ctx_);
+    if (traceRecords_) {
+        std::ostringstream line;
+        line << "vistrel record " << String(rec.ActionType) << " id = " << rec.WidgetId << " "
+             << String(rec.WidgetType) << " " << rec.Name;
+        logLine_(line.str());
+    }
+    // Flag records name a debug switch, not a widget; the tree's own "flag"
+    // node arrives as an Add like any other.
+    if (rec.WidgetType == WidgetType::Flag && rec.ActionType != ActionType::Add) {
+        if (rec.ActionType == ActionType::Set && rec.S == "Toolkit") {
+            traceRecords_ = rec.B;
+        }
+        return;
+    }
+    switch (rec.ActionType) {
+        case ActionType::InitToolkit:
+            reset();
+            return;
+        case ActionType::CloseToolkit:
+            closeAll();
+            return;
+        case ActionType::Add:
+            add(rec);
+            return;
+        case ActionType::Delete:
+            remove(rec.WidgetId);
+            return;
+        case ActionType::Dump:
+            dump(rec.WidgetId);
+            return;
+        default:
+            change(rec);
+            return;
+    }
+}
+
+Entry* Builder::lookup(std::int64_t id) {
+    const auto it = entries_.find(id);
+    return it == entries_.end() ? nullptr : it->second.get();
+}
+
+const Entry* Builder::find(std::int64_t id) const {
+    const auto it = entries_.find(id);
+    return it == entries_.end() ? nullptr : it->second.get();
+}
+
+QWidget* Builder::widget(std::int64_t id) const {
+    const Entry* e = find(id);
+    return e == nullptr ? nullptr : e->widget;
+}
+
+void Builder::add(const gui::Action& rec) {
+    if (Entry* e = lookup(rec.WidgetId)) {
+        // The library re-announces a node with a new value (a drop-down's
+        // new choice), or a replay repeats one.
+        e->password = rec.Password;
+        changeWidget(*e, rec, Change::Add);
+        if (rec.WidgetType != WidgetType::Root && rec.ParentId != e->parent) {
+            move(*e, rec);
+        }
+        return;
+    }
+    auto owned = std::make_unique<Entry>();
+    Entry& e = *owned;
+    e.id = rec.WidgetId;
+    e.kind = rec.WidgetType;
+    e.parent = rec.WidgetType == WidgetType::Root ? -1 : rec.ParentId;
+    e.name = rec.Name;
+    e.password = rec.Password;
+    entries_.emplace(e.id, std::move(owned));
+    if (rec.WidgetType == WidgetType::Stdout) {
+        e.widget = log_;
+        log_->setWindowTitle(qs(rec.Text));
+    } else {
+        makeWidget(e, rec, ctx_);
+    }
+    if (e.parent >= 0) {
+        attach(e, rec);
+    }
+    if (e.kind == WidgetType::Window) {
+        windows_.insert(e.id);
+        scheduleFirstShow(e.id);
+    }
+}
+
+void Builder::attach(Entry& e, const gui::Action& rec) {
+    Entry* parent = lookup(e.parent);
+    if (parent == nullptr) {
+        logLine_("vistrel Add() no parent " + std::to_string(e.parent) + " for widget " +
+                 std::to_string(e.id) + " " + e.name);
+        return;
+    }
+    parent->children.push_back(e.id);
+    if (topLevel(e.kind)) {
+        return;
+    }
+    // A parent that holds no widgets (a label, say) lends its place to the
+    // nearest container above it.
+    for (Entry* holder = parent; holder != nullptr; holder = lookup(holder->parent)) {
+        if (place(*holder, e, rec.AtW, rec.AtH)) {
+            return;
+        }
+        if (holder->parent < 0) {
+            break;
+        }
+    }
+    if (e.widget != nullptr) {
+        logLine_("vistrel Add() nowhere to show widget " + std::to_string(e.id) + " " + e.name);
+    }
+}
+
+void Builder::detach(Entry& e) {
+    if (Entry* parent = lookup(e.parent)) {
+        auto& kids = parent->children;
+        std::erase(kids, e.id);
+    }
+    if (!topLevel(e.kind)) {
+        unplace(e);
+    }
+}
+
+void Builder::move(Entry& e, const gui::Action& rec) {
+    detach(e);
+    e.parent = rec.ParentId;
+    attach(e, rec);
+}
+
+void Builder::change(const gui::Action& rec) {
+    Entry* e = lookup(rec.WidgetId);
+    if (e == nullptr) {
+        return;
+    }
+    switch (rec.ActionType) {
+        case ActionType::Set:
+            changeWidget(*e, rec, Change::Set);
+            return;
+        case ActionType::SetText:
+            if (e->kind == WidgetType::Stdout) {
+                log_->setWindowTitle(qs(rec.Text));
+            }
+            changeWidget(*e, rec, Change::SetText);
+            return;
+        case ActionType::AddText:
+            changeWidget(*e, rec, Change::AddText);
+            return;
+        case ActionType::Show:
+            if (topLevel(e->kind)) {
+                e->hiddenByRecord = false;
+                showWindow(*e);
+            } else {
+                setShown(*e, true);
+            }
+            return;
+        case ActionType::Hide:
+            if (topLevel(e->kind)) {
+                e->hiddenByRecord = true;
+                if (e->widget != nullptr) {
+                    e->widget->hide();
+                }
+            } else {
+                setShown(*e, false);
+            }
+            return;
+        case ActionType::Enable:
+        case ActionType::Disable:
+            if (e->widget != nullptr) {
+                e->widget->setEnabled(rec.ActionType == ActionType::Enable);
+            }
+            return;
+        case ActionType::Margin:
+        case ActionType::Unmargin:
+            if (e->widget != nullptr) {
+                setMargins(*e, rec.ActionType == ActionType::Margin);
+            }
+            return;
+        case ActionType::Pad:
+            if (e->widget == nullptr) {
+                return;
+            }
+            if (rec.Expand) {
+                setExpand(*e);
+            } else {
+                setPadding(*e, true);
+            }
+            return;
+        case ActionType::Unpad:
+            if (e->widget != nullptr) {
+                setPadding(*e, false);
+            }
+            return;
+        case ActionType::Move:
+            move(*e, rec);
+            return;
+        default:
+            return;  // kinds that travel the other way, or carry nothing for a view
+    }
+}
+
+void Builder::remove(std::int64_t id) {
+    Entry* e = lookup(id);
+    if (e == nullptr || e->kind == WidgetType::Root) {
+        return;
+    }
+    detach(*e);
+    // The widget takes its descendants' widgets with it; their entries go too.
+    std::vector<std::int64_t> gone{id};
+    for (std::size_t i = 0; i < gone.size(); ++i) {
+        if (Entry* d = lookup(gone[i])) {
+            gone.insert(gone.end(), d->children.begin(), d->children.end());
+        }
+    }
+    QWidget* w = e->widget;
+    for (const std::int64_t g : gone) {
+        Entry* d = lookup(g);
+        // Windows below the deleted node are top-level widgets of their own.
+        if (d != nullptr && g != id && d->kind == WidgetType::Window && d->widget != nullptr) {
+            d->widget->hide();
+            d->widget->deleteLater();
+        }
+        entries_.erase(g);
+        windows_.erase(g);
+    }
+    if (w != nullptr && w != log_) {
+        w->hide();
+        w->deleteLater();
+    }
+}
+
+void Builder::reset() {
+    closed_ = false;
+    for (const auto& [id, e] : entries_) {
+        if (e->kind == WidgetType::Window && e->widget != nullptr) {
+            e->widget->hide();
+            e->widget->deleteLater();
+        }
+    }
+    log_->hide();
+    entries_.clear();
+    windows_.clear();
+}
+
+void Builder::closeAll() {
+    closed_ = true;
+    for (const auto& [id, e] : entries_) {
+        if (e->kind == WidgetType::Window && e->widget != nullptr) {
+            e->widget->hide();
+        }
+    }
+    log_->hide();
+}
+
+void Builder::scheduleFirstShow(std::int64_t id) {
+    // After the records already waiting, so a window built in one go shows
+    // once, complete, at the size its content wants.
+    QTimer::singleShot(0, this, [this, id] {
+        if (Entry* e = lookup(id); e != nullptr && !e->shownOnce && !e->hiddenByRecord) {
+            showWindow(*e);
+        }
+    });
+}
+
+void Builder::showWindow(Entry& e) {
+    if (closed_ || e.widget == nullptr) {
+        return;
+    }
+    if (e.kind == WidgetType::Stdout) {
+        log_->open();
+        return;
+    }
+    if (!e.shownOnce) {
+        e.shownOnce = true;
+        static_cast<Window*>(e.widget)->firstShow();
+        return;
+    }
+    e.widget->show();
+    e.widget->raise();
+}
+
+void Builder::appendLog(const QString& text) { log_->append(text); }
+
+void Builder::dump(std::int64_t id) {
+    const Entry* e = find(id);
+    if (e == nullptr) {
+        logLine_("vistrel Dump() id = " + std::to_string(id) + " not shown by this toolkit");
+        return;
+    }
+    logLine_(describe(*e));
+}
+
+std::string describe(const Entry& e) {
+    std::ostringstream out;
+    out << "vistrel Dump() id = " << e.id << " kind = " << String(e.kind) << " name = " << e.name;
+    QWidget* w = e.widget;
+    if (w == nullptr) {
+        out << " widget = none";
+        return out.str();
+    }
+    out << " widget = " << w->metaObject()->className() << " shown = " << (w->isVisible() ? "true" : "false")
+        << " enabled = " << (w->isEnabled() ? "true" : "false") << " children = " << e.children.size();
+    std::string value;
+    bool hasValue = true;
+    if (auto* line = qobject_cast<QLineEdit*>(w)) {
+        value = line->text().toStdString();
+    } else if (auto* area = qobject_cast<QPlainTextEdit*>(w)) {
+        value = area->toPlainText().toStdString();
+    } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+        value = combo->currentText().toStdString();
+        out << " choices = " << combo->count();
+    } else if (auto* check = qobject_cast<QCheckBox*>(w)) {
+        value = check->isChecked() ? "true" : "false";
+    } else if (auto* slider = qobject_cast<QSlider*>(w)) {
+        value = std::to_string(slider->value());
+    } else if (auto* spin = qobject_cast<QSpinBox*>(w)) {
+        value = std::to_string(spin->value());
+    } else {
+        hasValue = false;
+    }
+    if (hasValue) {
+        out << " value = " << (e.password ? gui::passwordMask(value) : value);
+    }
+    const QRect r(w->mapToGlobal(QPoint(0, 0)), w->size());
+    out << " at = " << r.x() << "," << r.y() << " size = " << r.width() << "x" << r.height();
+    return out.str();
+}
+
+}  // namespace vistrel

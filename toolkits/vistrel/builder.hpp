@@ -1,0 +1,78 @@
+// The builder: lives on the GUI thread and applies every record the library
+// sends to the Qt widgets. Records reach it through queued calls from the
+// pump thread; everything here runs on the GUI thread only.
+#pragma once
+
+#include <QObject>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "entry.hpp"
+#include "event_sink.hpp"
+#include "gui/toolkit/widget.hpp"
+#include "widgets.hpp"
+
+class QWidget;
+
+namespace vistrel {
+
+class LogView;
+
+class Builder : public QObject {
+public:
+    // events: where user events go. logLine: where Dump and the record trace
+    // write their lines (standard error in the plug-in).
+    Builder(EventSink* events, std::function<void(const std::string&)> logLine);
+    ~Builder() override;
+    Builder(const Builder&) = delete;
+    Builder& operator=(const Builder&) = delete;
+
+    // [gui-thread] Applies one record, sending no event for what it changes.
+    void apply(const gui::Action& rec);
+    void applyAll(const std::vector<gui::Action>& recs);
+
+    // [gui-thread] The entry or widget for a widget id; null if none.
+    const Entry* find(std::int64_t id) const;
+    QWidget* widget(std::int64_t id) const;
+    // Every entry, for the geometry file.
+    const std::unordered_map<std::int64_t, std::unique_ptr<Entry>>& entries() const { return entries_; }
+
+    LogView* logView() const { return log_; }
+    // [gui-thread] Text written to standard error, for the log view.
+    void appendLog(const QString& text);
+    // Whether CloseToolkit has closed the windows (until the next InitToolkit).
+    bool closed() const { return closed_; }
+
+private:
+    void add(const gui::Action& rec);
+    void change(const gui::Action& rec);
+    void remove(std::int64_t id);
+    void move(Entry& e, const gui::Action& rec);
+    void attach(Entry& e, const gui::Action& rec);
+    void detach(Entry& e);
+    void dump(std::int64_t id);
+    void reset();
+    void closeAll();
+    void showWindow(Entry& e);
+    void scheduleFirstShow(std::int64_t id);
+    Entry* lookup(std::int64_t id);
+
+    Context ctx_;
+    std::function<void(const std::string&)> logLine_;
+    std::unordered_map<std::int64_t, std::unique_ptr<Entry>> entries_;
+    std::unordered_set<std::int64_t> windows_;  // the ids of Window entries
+    LogView* log_;  // never deleted; the Stdout node's widget
+    bool closed_ = false;
+    bool traceRecords_ = false;  // the library's "Toolkit" switch
+};
+
+// The plug-in's one-line description of a widget, as Dump logs it. A
+// password entry's value shows only masked.
+std::string describe(const Entry& e);
+
+}  // namespace vistrel

@@ -1,0 +1,52 @@
+// What vistrel keeps for each widget of the library's tree. Owned by the
+// Builder and touched only on the GUI thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gui/toolkit/widget.hpp"
+
+class QWidget;
+class QBoxLayout;
+class QGridLayout;
+class QTabWidget;
+class QVBoxLayout;
+
+namespace vistrel {
+
+struct Entry {
+    std::int64_t id = 0;
+    gui::WidgetType kind = gui::WidgetType::Unknown;
+    std::int64_t parent = -1;  // -1 for the root and until placed
+    std::string name;
+    bool password = false;
+    std::vector<std::int64_t> children;
+
+    // The widget that sits in the parent (a top-level window for Window and
+    // Stdout); null for the root and the flag node.
+    QWidget* widget = nullptr;
+    // Where child widgets go: a box or a tab page's column. Null when the kind
+    // takes no children, or when they go elsewhere (grid, window).
+    QBoxLayout* box = nullptr;
+    // Box layouts of pages and window bodies end in a stretch that new
+    // children are inserted before, so they stay at the top.
+    bool endsInStretch = false;
+    QGridLayout* grid = nullptr;
+
+    // Windows only: the column holding the tabs and the body, made on demand.
+    QVBoxLayout* frame = nullptr;
+    QTabWidget* tabs = nullptr;
+    bool shownOnce = false;
+    bool hiddenByRecord = false;
+};
+
+// Kinds whose children vistrel lays out inside them.
+inline bool isContainer(gui::WidgetType k) {
+    using gui::WidgetType;
+    return k == WidgetType::Window || k == WidgetType::Tab || k == WidgetType::Group ||
+           k == WidgetType::Box || k == WidgetType::Grid;
+}
+
+}  // namespace vistrel

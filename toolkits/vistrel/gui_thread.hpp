@@ -1,0 +1,27 @@
+// The GUI thread: the QApplication (made on this thread, never deleted) and
+// the builder living on it.
+#pragma once
+
+#include <string>
+
+#include "event_sink.hpp"
+
+namespace vistrel {
+
+class Builder;
+
+// Whether Qt can be started here at all: with the xcb platform, that the X
+// display answers. Qt ends the whole process when it cannot reach the
+// display, so this is asked first. why receives the reason when it cannot.
+bool displayReachable(std::string* why);
+
+// Starts the GUI thread and waits until its builder exists. Returns the
+// builder, or null if the thread did not get ready in time.
+Builder* startGuiThread(EventSink* events);
+
+// [any thread but the GUI thread] Parks the GUI thread for good, so that
+// static destructors at exit() never run under a live Qt. A backstop: the
+// library ends through quick_exit, which runs none.
+void parkGuiThread();
+
+}  // namespace vistrel

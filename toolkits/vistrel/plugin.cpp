@@ -1,0 +1,132 @@
+// The graphical toolkit: draws the library's tree with Qt Widgets.
+//
+// Threads: the GUI thread (QApplication and the builder, made there and never
+// deleted); the pump, which takes every record off the action queue and
+// hands it to the builder as a queued call; the event sender, which alone
+// sends user events to the library's queue; the stderr tee, which copies
+// standard error to the terminal and to the log view.
+#include <QMetaObject>
+#include <QString>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <string>
+
+#include "builder.hpp"
+#include "event_sender.hpp"
+#include "gui/toolkit/entry.hpp"
+#include "gui_thread.hpp"
+#include "pump.hpp"
+#include "stderr_tee.hpp"
+
+namespace {
+
+using vistrel::Builder;
+
+// Room for bursts, so the library's sends rarely wait for a thread switch.
+constexpr std::size_t actionCapacity = 1024;
+// What the log view may hold back while the GUI thread is busy.
+constexpr std::size_t pendingLogLimit = 4 << 20;
+
+gui::ActionQueue* pluginChannel() {
+    static auto* const queue = new gui::ActionQueue(actionCapacity);
+    return queue;
+}
+
+// Text on its way from the stderr tee to the log view. On the heap, never
+// destroyed: the tee thread writes to it until the process ends.
+struct LogFeed {
+    std::mutex mutex;  // guards everything below
+    std::string pending;
+    bool posted = false;  // a drain is queued on the GUI thread
+    Builder* builder = nullptr;
+};
+
+LogFeed& feed() {
+    static auto* f = new LogFeed;
+    return *f;
+}
+
+void toLogView(std::string_view text) {
+    LogFeed& f = feed();
+    std::lock_guard lock(f.mutex);
+    f.pending.append(text);
+    if (f.pending.size() > pendingLogLimit) {
+        f.pending.erase(0, f.pending.size() - pendingLogLimit);
+    }
+    if (f.posted || f.builder == nullptr) {
+        return;
+    }
+    f.posted = true;
+    Builder* b = f.builder;
+    // One queued drain at a time: the GUI thread takes all that has come.
+    QMetaObject::invokeMethod(
+        b,
+        [b] {
+            std::string text;
+            {
+                LogFeed& g = feed();
+                std::lock_guard inner(g.mutex);
+                text.swap(g.pending);
+                g.posted = false;
+            }
+            b->appendLog(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+        },
+        Qt::QueuedConnection);
+}
+
+vistrel::StderrTee* tee = nullptr;  // set once by start, before any exit handler runs
+
+void restoreStderr() {
+    if (tee != nullptr) {
+        tee->restore();
+    }
+}
+
+void atExit() {
+    vistrel::parkGuiThread();
+    restoreStderr();
+}
+
+void start(gui::ActionQueue* guiChan) {
+    gui::ActionQueue* actions = pluginChannel();
+    std::string why;
+    if (!vistrel::displayReachable(&why)) {
+        std::fprintf(stderr, "vistrel: cannot start: %s; its records are dropped\n", why.c_str());
+        vistrel::startDrain(actions);
+        return;
+    }
+    tee = vistrel::StderrTee::start(toLogView);
+    // The library ends with quick_exit; tools and tests may use exit.
+    std::at_quick_exit(restoreStderr);
+    std::atexit(atExit);
+    auto* events = new vistrel::EventSender(guiChan);
+    Builder* builder = vistrel::startGuiThread(events);
+    if (builder == nullptr) {
+        std::fprintf(stderr, "vistrel: cannot start: the GUI did not get ready; its records are dropped\n");
+        vistrel::startDrain(actions);
+        return;
+    }
+    {
+        LogFeed& f = feed();
+        std::lock_guard lock(f.mutex);
+        f.builder = builder;
+    }
+    toLogView({});  // what arrived before the view existed
+    vistrel::startPump(actions, builder);
+}
+
+void callback(gui::ActionQueue* guiChan) {
+    static std::once_flag once;
+    try {
+        std::call_once(once, start, guiChan);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "vistrel: cannot start: %s\n", e.what());
+    }
+}
+
+}  // namespace
+
+GUI_EXPORT_CALLBACK(callback);
+GUI_EXPORT_PLUGIN_CHANNEL(pluginChannel);

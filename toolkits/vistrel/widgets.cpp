@@ -1,0 +1,93 @@
+#include "widgets.hpp"
+
+#include <QString>
+
+namespace vistrel {
+
+using gui::WidgetType;
+
+QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+gui::Action Context::event(const Entry& e, gui::ActionType kind) const {
+    gui::Action ev;
+    ev.ActionType = kind;
+    ev.WidgetType = e.kind;
+    ev.WidgetId = e.id;
+    ev.ParentId = e.parent < 0 ? 0 : e.parent;
+    ev.Name = e.name;
+    ev.Password = e.password;
+    return ev;
+}
+
+void Context::send(gui::Action ev) const {
+    if (!applying && events != nullptr) {
+        events->send(std::move(ev));
+    }
+}
+
+void makeWidget(Entry& e, const gui::Action& rec, Context& ctx) {
+    switch (rec.WidgetType) {
+        case WidgetType::Window:
+        case WidgetType::Tab:
+        case WidgetType::Group:
+        case WidgetType::Box:
+        case WidgetType::Grid:
+            makeContainer(e, rec, ctx);
+            return;
+        case WidgetType::Button:
+        case WidgetType::Checkbox:
+        case WidgetType::Label:
+        case WidgetType::Image:
+            makeControl(e, rec, ctx);
+            return;
+        case WidgetType::Dropdown:
+        case WidgetType::Combobox:
+            makeChoices(e, rec, ctx);
+            return;
+        case WidgetType::Textbox:
+            makeText(e, rec, ctx);
+            return;
+        case WidgetType::Slider:
+        case WidgetType::Spinner:
+            makeNumber(e, rec, ctx);
+            return;
+        default:
+            return;  // the root, the flag node and kinds the library never makes
+    }
+}
+
+void changeWidget(Entry& e, const gui::Action& rec, Change change) {
+    if (e.widget == nullptr) {
+        return;
+    }
+    switch (e.kind) {
+        case WidgetType::Window:
+        case WidgetType::Tab:
+        case WidgetType::Group:
+        case WidgetType::Box:
+        case WidgetType::Grid:
+            changeContainer(e, rec, change);
+            return;
+        case WidgetType::Button:
+        case WidgetType::Checkbox:
+        case WidgetType::Label:
+        case WidgetType::Image:
+            changeControl(e, rec, change);
+            return;
+        case WidgetType::Dropdown:
+        case WidgetType::Combobox:
+            changeChoices(e, rec, change);
+            return;
+        case WidgetType::Textbox:
+            changeText(e, rec, change);
+            return;
+        case WidgetType::Slider:
+        case WidgetType::Spinner:
+            changeNumber(e, rec, change);
+            return;
+        default:
+            return;
+    }
+}
+
+}  // namespace vistrel

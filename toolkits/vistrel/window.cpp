@@ -1,0 +1,113 @@
+#include "window.hpp"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QResizeEvent>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QMenuBar>
+#include <QScreen>
+#include <QScrollArea>
+#include <algorithm>
+
+namespace vistrel {
+
+Window::Window(Context& ctx) {
+    QMenu* menu = menuBar()->addMenu("&File");
+    QAction* debug = menu->addAction("&Debug window");
+    debug->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    QObject::connect(debug, &QAction::triggered, this, [&ctx] { ctx.openDebug(); });
+    QAction* log = menu->addAction("Standard &error");
+    log->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    QObject::connect(log, &QAction::triggered, this, [&ctx] { ctx.openLog(); });
+    menu->addSeparator();
+    QAction* quit = menu->addAction("&Quit");
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QObject::connect(quit, &QAction::triggered, this, [&ctx] { ctx.quit(); });
+}
+
+void Window::closeEvent(QCloseEvent* ev) {
+    if (onClose) {
+        onClose();
+    }
+    ev->accept();
+}
+
+namespace {
+constexpr int fitDelayMs = 50;
+}  // namespace
+
+QSize Window::wanted() const {
+    // Pages scroll, so their hint is small: ask for room for the largest
+    // page's content, as far as the screen allows.
+    QSize hint = sizeHint();
+    QSize extra(0, 0);
+    for (const QScrollArea* area : findChildren<QScrollArea*>()) {
+        if (area->widget() != nullptr) {
+            extra = extra.expandedTo(area->widget()->sizeHint() - area->sizeHint());
+        }
+    }
+    hint += extra;
+    const QScreen* s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    const QRect area = s != nullptr ? s->availableGeometry() : QRect(0, 0, 1024, 768);
+    return {std::clamp(hint.width() + 32, 480, area.width() * 9 / 10),
+            std::clamp(hint.height() + 32, 320, area.height() * 9 / 10)};
+}
+
+void Window::firstShow() {
+    // Where the next window goes: cascaded down and right from the first.
+    static int shown = 0;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    const QSize size = wanted();
+    asked_ = size;
+    resize(size);
+    const int step = 32 * (shown++ % 8);
+    QPoint at = area.center() - QPoint(size.width() / 2, size.height() / 2) + QPoint(step, step);
+    at.setX(std::max(area.left(), at.x()));
+    at.setY(std::max(area.top(), at.y()));
+    move(at);
+    anchor_ = at + QPoint(size.width() / 2, size.height() / 2);
+    show();
+    fitting_ = true;
+    fitTimer_.setSingleShot(true);
+    QObject::connect(&fitTimer_, &QTimer::timeout, this, [this] { fit(); });
+}
+
+void Window::contentChanged() {
+    if (fitting_ && !fitTimer_.isActive()) {
+        fitTimer_.start(fitDelayMs);
+    }
+}
+
+void Window::fit() {
+    if (!fitting_) {
+        return;
+    }
+    const QSize size = wanted().expandedTo(this->size());
+    if (size == this->size()) {
+        return;
+    }
+    asked_ = size;
+    resize(size);
+    // Grown past the screen's edge: back in.
+    const QScreen* s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
+    if (s == nullptr) {
+        return;
+    }
+    const QRect area = s->availableGeometry();
+    QPoint at = anchor_ - QPoint(size.width() / 2, size.height() / 2);
+    at.setX(std::max(area.left(), std::min(at.x(), area.right() - size.width())));
+    at.setY(std::max(area.top(), std::min(at.y(), area.bottom() - size.height())));
+    move(at);
+}
+
+void Window::resizeEvent(QResizeEvent* ev) {
+    // A size we did not ask for is the user's: from then on it is theirs.
+    if (fitting_ && ev->size() != asked_ && ev->spontaneous()) {
+        fitting_ = false;
+    }
+    QMainWindow::resizeEvent(ev);
+}
+
+}  // namespace vistrel
