@@ -157,6 +157,39 @@ std::size_t count(const std::string& text, const std::string& part) {
     return n;
 }
 
+TEST(Timeouts, DefaultsAndTheirSettings) {
+    struct Case {
+        const char* connect;
+        const char* whole;
+        std::chrono::milliseconds wantConnect, wantWhole;
+    };
+    const std::vector<Case> cases = {
+        {nullptr, nullptr, 10000ms, 30000ms},
+        {"2", "0.25", 2000ms, 250ms},
+        {"0.0001", "86400", 1ms, 86400000ms},
+        {"0", "-1", 10000ms, 30000ms},      // not positive: ignored
+        {"abc", "5s", 10000ms, 30000ms},    // not a number: ignored
+        {"", "86401", 10000ms, 30000ms},    // empty, beyond a day: ignored
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.connect ? c.connect : "unset") + " / " + (c.whole ? c.whole : "unset"));
+        auto set = [](const char* name, const char* value) {
+            if (value == nullptr) {
+                ::unsetenv(name);
+            } else {
+                ::setenv(name, value, 1);
+            }
+        };
+        set("CF_API_CONNECT_TIMEOUT", c.connect);
+        set("CF_API_TIMEOUT", c.whole);
+        auto t = cloudflare::DefaultTimeouts();
+        EXPECT_EQ(t.connect, c.wantConnect);
+        EXPECT_EQ(t.whole, c.wantWhole);
+    }
+    ::unsetenv("CF_API_CONNECT_TIMEOUT");
+    ::unsetenv("CF_API_TIMEOUT");
+}
+
 TEST(Client, SendsExactlyTheRequestsOfTheAPI) {
     Sandbox s({"--http"});
     ASSERT_TRUE(s.ready());
