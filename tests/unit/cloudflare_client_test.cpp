@@ -510,6 +510,7 @@ TEST(Sandbox, ValidatesNewRecordsLikeTheAPI) {
         {"comment kept", cloudflare::RequestBody("192.0.2.7", "c", "A", 60, false), 200,
          R"("comment":"BREL DNS Control Panel")"},
         {"not JSON", "{", 400, "9207"},
+        {"empty body", "", 400, "9207"},
         {"ttl as text", R"({"type": "A", "name": "a", "content": "192.0.2.1", "ttl": "60"})", 400, "9207"},
     };
     for (const Case& c : cases) {
