@@ -124,7 +124,7 @@ def test_konsel_user_path(sandbox, cf):
         term.wait_screen(re.compile(r"\bexample\.com\s*$", re.M), timeout=30 * SCALE)
         focus(term, "Tab: example.com")
         term.keys("Enter")
-        screen = term.wait_screen("192.0.2.25", timeout=30 * SCALE)
+        screen = term.wait_screen('"v=spf1 mx -all"', timeout=30 * SCALE)  # the last row
         (shots_dir(sandbox) / "panel-konsel-zone.txt").write_text(screen)
 
         focus(term, "Tab: Get Zones")
