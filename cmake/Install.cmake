@@ -13,21 +13,9 @@ endif()
 install(TARGETS gallery RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
         COMPONENT gallery EXCLUDE_FROM_ALL)
 
-foreach(toolkit IN ITEMS nocui konsel vistrel)
+# vistrel installs itself, with the desktop entry and icon of packaging/.
+foreach(toolkit IN ITEMS nocui konsel)
   if(TARGET ${toolkit})
     install(TARGETS ${toolkit} LIBRARY DESTINATION ${BREL_PLUGIN_INSTALL_DIR})
   endif()
 endforeach()
-
-# The desktop entry and icon that go with the graphical toolkit.
-if(TARGET vistrel)
-  file(GLOB BREL_DESKTOP_ENTRIES ${PROJECT_SOURCE_DIR}/packaging/*.desktop)
-  if(BREL_DESKTOP_ENTRIES)
-    install(FILES ${BREL_DESKTOP_ENTRIES} DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-  endif()
-  file(GLOB BREL_SCALABLE_ICONS ${PROJECT_SOURCE_DIR}/packaging/*.svg)
-  if(BREL_SCALABLE_ICONS)
-    install(FILES ${BREL_SCALABLE_ICONS}
-            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
-  endif()
-endif()

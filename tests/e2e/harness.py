@@ -201,14 +201,17 @@ class Client:
 class Program:
     """A running program, its output files and its toolkits' files."""
 
-    def __init__(self, sandbox, argv, env):
+    def __init__(self, sandbox, argv, env, new_session=False):
+        # new_session: the program leads a process group of its own, so a
+        # script and everything it started can be signalled together.
         self.sandbox = sandbox
         self.argv = argv
         self.stdout_path = sandbox.root / "stdout.txt"
         self.stderr_path = sandbox.root / "stderr.txt"
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             self.proc = subprocess.Popen(
-                argv, cwd=sandbox.cwd, env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=err
+                argv, cwd=sandbox.cwd, env=env, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                start_new_session=new_session,
             )
         self.clients = {}
 

@@ -61,8 +61,16 @@ def test_install_layout(tmp_path, prefix, plugin_dir):
     assert plugins == {f"{plugin_dir}/{t}.so" for t in built_toolkits(build)}
     assert all(f.startswith(("bin/", "share/")) or f in plugins for f in inside), sorted(inside)
     assert os.access(root / "bin" / program, os.X_OK)
-    if "vistrel" in built_toolkits(build) and (Path(__file__).parents[2] / "packaging").is_dir():
-        assert any(f.startswith("share/applications/") and f.endswith(".desktop") for f in inside)
+    if "vistrel" in built_toolkits(build) and program == PANEL:
+        # The desktop entry starts the installed panel and names an installed icon.
+        entries = [f for f in inside if f.startswith("share/applications/") and f.endswith(".desktop")]
+        assert entries, sorted(inside)
+        for entry in entries:
+            fields = dict(line.split("=", 1) for line in (root / entry).read_text().splitlines()
+                          if "=" in line)
+            assert fields["Exec"].split()[0] == PANEL
+            assert any(re.fullmatch(rf"share/icons/hicolor/[^/]+/apps/{re.escape(fields['Icon'])}\.(svg|png)", f)
+                       for f in inside), fields["Icon"]
 
 
 def can_unshare(extra_setup: str = "true") -> bool:
