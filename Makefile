@@ -27,3 +27,7 @@ run:
 	scripts/install-deps
 	scripts/build build
 	cd build && ./brel-cloudflare $(ARGS)
+
+.PHONY: fuzz
+fuzz:
+	scripts/fuzz 60

@@ -1,27 +1,22 @@
-// From a user event arriving on the event queue to its callback starting.
-// Events are sent one at a time, each after the previous callback started, so
-// none waits behind another in the queue of capacity 1.
+// From a user event arriving on the event queue to its callback starting, with
+// 5, 1k, 10k, 100k and 1M widgets in the tree. Events are sent one at a time,
+// each after the previous callback started, so none waits behind another in
+// the queue of capacity 1. The button is the last widget made, so a search
+// that walks the tree would pass every other widget first.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/time.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "bench/control_client.hpp"
+#include "bench/tree_shape.hpp"
 #include "gui/log/log.hpp"
 #include "gui/node.hpp"
 
@@ -31,9 +26,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int events = 10'000;
 constexpr auto giveUp = std::chrono::seconds(10);
-constexpr const char* buttonName = "bench-button";
 
-// Where the button's callback reports the moment it started.
+// Where the buttons' callbacks report the moment they started.
 struct Probe {
     std::mutex mutex;  // guards started
     std::condition_variable cv;
@@ -54,27 +48,42 @@ Probe& probe() {
     return *p;
 }
 
-gui::Node* button() {
-    static gui::Node* const b = [] {
-        gui::logNow.store(false);  // keeps a toolkit's replay quiet
-        gui::Node* window = gui::me.rootNode->NewWindow("events");
-        gui::Node* n = window->NewButton(buttonName, {});
-        n->SetCustom([] {
-            const auto now = Clock::now();  // first, so nothing below is counted
-            Probe& p = probe();
-            {
-                std::lock_guard lock(p.mutex);
-                p.started = now;
-            }
-            p.cv.notify_one();
-        });
-        return n;
-    }();
+void started() {
+    const auto now = Clock::now();  // first, so nothing below is counted
+    Probe& p = probe();
+    {
+        std::lock_guard lock(p.mutex);
+        p.started = now;
+    }
+    p.cv.notify_one();
+}
+
+// The button for a tree of `widgets`: the 5-node tree is the root, its two
+// fixed children, one window and the button; larger ones grow the scale tree
+// and put the button last.
+gui::Node* button(std::int64_t widgets) {
+    gui::logNow.store(false);  // keeps a toolkit's replay quiet
+    gui::Node* parent = nullptr;
+    if (widgets <= 5) {
+        static gui::Node* const window = gui::me.rootNode->NewWindow("events");
+        parent = window;
+    } else {
+        parent = bench::TreeShape::instance().growTo(widgets);
+    }
+    static std::vector<std::pair<std::int64_t, gui::Node*>> made;  // one per size
+    for (const auto& [size, b] : made) {
+        if (size == widgets) {
+            return b;
+        }
+    }
+    gui::Node* b = parent->NewButton("button " + std::to_string(widgets), started);
+    made.emplace_back(widgets, b);
     return b;
 }
 
 // Median and 99th percentile in microseconds, printed and kept as counters.
 void report(benchmark::State& state, const char* what, std::vector<double> us) {
+    state.counters["tree_nodes"] = static_cast<double>(gui::me.counter);
     if (us.empty()) {
         return;
     }
@@ -84,8 +93,8 @@ void report(benchmark::State& state, const char* what, std::vector<double> us) {
     };
     const double median = at(0.50);
     const double p99 = at(0.99);
-    std::printf("%s: %zu events, median %.1f us, p99 %.1f us, max %.1f us\n", what, us.size(), median,
-                p99, us.back());
+    std::printf("%s, %lld nodes: %zu events, median %.1f us, p99 %.1f us, max %.1f us\n", what,
+                static_cast<long long>(gui::me.counter), us.size(), median, p99, us.back());
     std::fflush(stdout);
     state.counters["median_us"] = median;
     state.counters["p99_us"] = p99;
@@ -94,161 +103,86 @@ void report(benchmark::State& state, const char* what, std::vector<double> us) {
 double microseconds(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
 void BM_EventQueueToCallback(benchmark::State& state) {
+    gui::Node* b = button(state.range(0));
     gui::Action ev;
     ev.ActionType = gui::ActionType::User;
     ev.WidgetType = gui::WidgetType::Button;
-    ev.WidgetId = button()->id;
+    ev.WidgetId = b->id;
     std::vector<double> samples;
     samples.reserve(events);
     for (auto _ : state) {
         probe().reset();
         const auto sent = Clock::now();
         gui::me.guiChan->send(ev);
-        const auto started = probe().wait();
-        if (!started) {
+        const auto when = probe().wait();
+        if (!when) {
             state.SkipWithError("the callback did not start");
             break;
         }
-        samples.push_back(microseconds(*started - sent));
+        samples.push_back(microseconds(*when - sent));
     }
     report(state, "queue -> callback", std::move(samples));
 }
 
-// A line out, a line back, on the headless toolkit's control socket.
-class ControlClient {
-public:
-    explicit ControlClient(const std::string& path) {
-        const auto deadline = Clock::now() + giveUp;
-        while (Clock::now() < deadline) {  // the toolkit opens the socket on its own time
-            fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_un addr{};
-            addr.sun_family = AF_UNIX;
-            std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-            if (::connect(fd_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) {
-                timeval tv{static_cast<time_t>(giveUp.count()), 0};
-                ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-                return;
-            }
-            ::close(fd_);
-            fd_ = -1;
-            ::usleep(10'000);
-        }
-    }
-    ~ControlClient() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    ControlClient(const ControlClient&) = delete;
-    ControlClient& operator=(const ControlClient&) = delete;
-
-    bool connected() const { return fd_ >= 0; }
-
-    bool write(std::string_view data) {
-        while (!data.empty()) {
-            const ssize_t n = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
-            if (n <= 0) {
-                return false;
-            }
-            data.remove_prefix(static_cast<std::size_t>(n));
-        }
-        return true;
-    }
-
-    std::optional<std::string> readLine() {
-        for (;;) {
-            if (const auto nl = buffer_.find('\n'); nl != std::string::npos) {
-                std::string line = buffer_.substr(0, nl);
-                buffer_.erase(0, nl + 1);
-                return line;
-            }
-            char buf[4096];
-            const ssize_t n = ::recv(fd_, buf, sizeof buf, 0);
-            if (n <= 0) {
-                return std::nullopt;
-            }
-            buffer_.append(buf, static_cast<std::size_t>(n));
-        }
-    }
-
-private:
-    int fd_ = -1;
-    std::string buffer_;
-};
-
-// The build folder: this program lives in its bench/ subfolder.
-std::filesystem::path buildDir() {
-    return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path();
-}
-
 // The same path through the headless toolkit: a command on its socket, the
 // toolkit's send on the event queue, then the library. Includes the socket
-// round trip, so it is an upper bound of what a toolkit adds.
+// round trip, so it is an upper bound of what a toolkit adds. The toolkit is
+// loaded at the first size; later growth reaches it as live changes.
 void BM_EventThroughNocui(benchmark::State& state) {
-    const auto dir = buildDir();
-    if (!std::filesystem::exists(dir / "toolkit" / "nocui.so")) {
-        state.SkipWithError("toolkit/nocui.so is not built");
+    static const std::optional<std::string> socket = bench::loadNocui();
+    if (!socket) {
+        state.SkipWithError("toolkit/nocui.so is not built or no folder for its socket");
         return;
     }
-    const std::string id = std::to_string(button()->id);
-    char tmpl[] = "/tmp/brel-event-bench-XXXXXX";
-    if (::mkdtemp(tmpl) == nullptr) {
-        state.SkipWithError("cannot make a folder for the socket");
-        return;
-    }
-    const std::string socket = std::string(tmpl) + "/nocui.sock";
-    ::setenv("NOCUI_SOCKET", socket.c_str(), 1);
-    std::filesystem::current_path(dir);  // where toolkit/nocui.so resolves
-    gui::me.rootNode->LoadToolkit("nocui");
-
+    gui::Node* b = button(state.range(0));
     std::vector<double> samples;
-    {
-        ControlClient client(socket);
-        if (!client.connected()) {
-            state.SkipWithError("cannot connect to the toolkit's socket");
-            return;
-        }
-        // The toolkit's mirror fills from its own queue; ask until it knows the button.
-        std::string listed = "[";  // appended, not "[" + id: GCC 12 at -O3 warns on that form
-        listed += id;
-        listed += ']';
-        bool found = false;
-        for (const auto deadline = Clock::now() + giveUp; !found && Clock::now() < deadline;) {
-            client.write(std::string("find ") + buttonName + "\n");
-            found = client.readLine().value_or("") == listed;
-            if (!found) {
-                ::usleep(10'000);
-            }
-        }
-        if (!found) {
-            state.SkipWithError("the toolkit never listed the button");
-            return;
-        }
-        const std::string command = "event " + id + "\n";
-        samples.reserve(events);
-        for (auto _ : state) {
-            probe().reset();
-            const auto sent = Clock::now();
-            if (!client.write(command) || client.readLine().value_or("") != "ok") {
-                state.SkipWithError("the toolkit did not take the event");
-                break;
-            }
-            const auto started = probe().wait();
-            if (!started) {
-                state.SkipWithError("the callback did not start");
-                break;
-            }
-            samples.push_back(microseconds(*started - sent));
-        }
+    bench::ControlClient client(*socket);
+    if (!client.connected()) {
+        state.SkipWithError("cannot connect to the toolkit's socket");
+        return;
     }
-    ::unlink(socket.c_str());
-    ::rmdir(tmpl);
+    // The toolkit's mirror fills from its own queue; ask until it knows the button.
+    if (!bench::waitUntilListed(client, b->Name, b->id)) {
+        state.SkipWithError("the toolkit never listed the button");
+        return;
+    }
+    const std::string command = "event " + std::to_string(b->id) + "\n";
+    samples.reserve(events);
+    for (auto _ : state) {
+        probe().reset();
+        const auto sent = Clock::now();
+        if (!client.write(command) || client.readLine().value_or("") != "ok") {
+            state.SkipWithError("the toolkit did not take the event");
+            break;
+        }
+        const auto when = probe().wait();
+        if (!when) {
+            state.SkipWithError("the callback did not start");
+            break;
+        }
+        samples.push_back(microseconds(*when - sent));
+    }
     report(state, "socket -> nocui -> queue -> callback", std::move(samples));
 }
 
-BENCHMARK(BM_EventQueueToCallback)->Iterations(events)->UseRealTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EventThroughNocui)->Iterations(events)->UseRealTime()->Unit(benchmark::kMicrosecond);
-
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    // Sizes in rising order, both paths at each, since the tree only grows.
+    for (const std::int64_t widgets : {5, 1'000, 10'000, 100'000, 1'000'000}) {
+        benchmark::RegisterBenchmark("BM_EventQueueToCallback", BM_EventQueueToCallback)
+            ->Arg(widgets)
+            ->Iterations(events)
+            ->UseRealTime()
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("BM_EventThroughNocui", BM_EventThroughNocui)
+            ->Arg(widgets)
+            ->Iterations(events)
+            ->UseRealTime()
+            ->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

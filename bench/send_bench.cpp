@@ -1,5 +1,7 @@
 // sendAction to one plug-in with the shipped 20 ms pause after each send: what
 // one change costs the caller, and how much of that is more than the pause.
+// Built a second time as send_nopause_bench with the pause at 0: the
+// library's own cost per record, without the sleep and its timer lateness.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,7 +14,11 @@
 
 namespace {
 
+#ifdef BENCH_NO_PAUSE
+constexpr double pauseUs = 0.0;
+#else
 constexpr double pauseUs = 20'000.0;
+#endif
 
 gui::Node* setup() {
     static gui::Node* const label = [] {
@@ -44,10 +50,13 @@ void BM_SendAction(benchmark::State& state) {
 
 // The bare 20 ms sleep: how late this machine's timer wakes a thread, which is
 // part of every send's figure above and not the library's doing.
-void BM_PauseAlone(benchmark::State& state) {
+[[maybe_unused]] void BM_PauseAlone(benchmark::State& state) {
     timePerRecord(state, [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
 }
 
+#ifdef BENCH_NO_PAUSE
+BENCHMARK(BM_SendAction)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime()->Unit(benchmark::kMicrosecond);
+#else
 // Each iteration costs at least the pause, so few of them, repeated.
 BENCHMARK(BM_SendAction)
     ->Iterations(200)
@@ -61,6 +70,7 @@ BENCHMARK(BM_PauseAlone)
     ->ReportAggregatesOnly(true)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "cloudflare/json.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -20,34 +21,53 @@ using jsontree::Member;
 using jsontree::Tree;
 using jsontree::Value;
 
-void AppendJSONString(std::string& out, std::string_view s) {
+namespace {
+
+// Bytes a string cannot hold as they are: controls, '"', '\\', the three
+// HTML characters, every byte from 0x80 (checked for invalid UTF-8 and for
+// U+2028, U+2029).
+constexpr auto special = [] {
+    std::array<bool, 256> t{};
+    for (int c = 0; c < 0x20; ++c) t[static_cast<std::size_t>(c)] = true;
+    for (unsigned char c : {'"', '\\', '<', '>', '&'}) t[c] = true;
+    for (int c = 0x80; c < 0x100; ++c) t[static_cast<std::size_t>(c)] = true;
+    return t;
+}();
+
+// For text known to be valid UTF-8 only 0xE2 can start U+2028 or U+2029.
+constexpr auto specialInValid = [] {
+    std::array<bool, 256> t = special;
+    for (int c = 0x80; c < 0x100; ++c) t[static_cast<std::size_t>(c)] = false;
+    t[0xE2] = true;
+    return t;
+}();
+
+template <bool Valid>
+void appendString(std::string& out, std::string_view s) {
     static constexpr char hex[] = "0123456789abcdef";
+    const auto& table = Valid ? specialInValid : special;
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const std::size_t n = s.size();
     out += '"';
     std::size_t i = 0;
-    while (i < s.size()) {
+    while (i < n) {
         std::size_t run = i;
-        while (run < s.size()) {
-            auto c = static_cast<unsigned char>(s[run]);
-            if (c < 0x20 || c == '"' || c == '\\' || c == '<' || c == '>' || c == '&' || c >= 0x80) break;
-            ++run;
-        }
+        while (run < n && !table[p[run]]) ++run;
         out.append(s.data() + i, run - i);
         i = run;
-        if (i >= s.size()) break;
-        auto c = static_cast<unsigned char>(s[i]);
+        if (i >= n) break;
+        unsigned char c = p[i];
         if (c >= 0x80) {
-            std::size_t n = utf8::ValidSequence(s, i);
-            if (n == 0) {
+            std::size_t len = Valid ? (i + 2 < n ? 3 : n - i) : utf8::ValidSequence(s, i);
+            if (len == 0) {
                 out += "\\ufffd";
                 ++i;
-            } else if (n == 3 && c == 0xE2 && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
-                       (static_cast<unsigned char>(s[i + 2]) == 0xA8 ||
-                        static_cast<unsigned char>(s[i + 2]) == 0xA9)) {
-                out += static_cast<unsigned char>(s[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+            } else if (c == 0xE2 && i + 2 < n && p[i + 1] == 0x80 && (p[i + 2] == 0xA8 || p[i + 2] == 0xA9)) {
+                out += p[i + 2] == 0xA8 ? "\\u2028" : "\\u2029";
                 i += 3;
             } else {
-                out.append(s.data() + i, n);
-                i += n;
+                out.append(s.data() + i, len);
+                i += len;
             }
             continue;
         }
@@ -69,6 +89,10 @@ void AppendJSONString(std::string& out, std::string_view s) {
     out += '"';
 }
 
+}  // namespace
+
+void AppendJSONString(std::string& out, std::string_view s) { appendString<false>(out, s); }
+
 namespace {
 
 void write(const Tree& tree, std::string& out) {
@@ -84,7 +108,7 @@ void write(const Tree& tree, std::string& out) {
             case Kind::False: out += "false"; break;
             case Kind::True: out += "true"; break;
             case Kind::Number: jsonnumber::Append(out, v.number); break;
-            case Kind::String: AppendJSONString(out, tree.text(v.start, v.count)); break;
+            case Kind::String: appendString<true>(out, tree.text(v.start, v.count)); break;
             default: break;
         }
     };
@@ -121,7 +145,7 @@ void write(const Tree& tree, std::string& out) {
         const Member& m = tree.members[container.start + top.next];
         ++top.next;
         if (container.kind == Kind::Object) {
-            AppendJSONString(out, tree.text(m.keyStart, m.keyLength));
+            appendString<true>(out, tree.text(m.keyStart, m.keyLength));
             out += ": ";
         }
         value(m.value);  // may push: top is not used after this
@@ -142,7 +166,8 @@ Formatted formatJSON(std::string_view text) {
         result.Error = std::move(error);
         return result;
     }
-    result.Text.reserve(text.size() * 2);
+    // Indentation roughly doubles a compact answer.
+    result.Text.reserve(text.size() * 2 + 64);
     write(tree, result.Text);
     return result;
 }

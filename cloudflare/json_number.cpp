@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace cloudflare::jsonnumber {
@@ -46,6 +47,14 @@ std::optional<double> Parse(std::string_view token) {
 }
 
 void Append(std::string& out, double v) {
+    // Integers below 2^53 in magnitude read and write exactly as integers.
+    if (v >= -9007199254740992.0 && v <= 9007199254740992.0 && v == static_cast<double>(static_cast<std::int64_t>(v)) &&
+        !(v == 0 && std::signbit(v))) {
+        char digits[24];
+        auto r = std::to_chars(digits, digits + sizeof digits, static_cast<std::int64_t>(v));
+        out.append(digits, static_cast<std::size_t>(r.ptr - digits));
+        return;
+    }
     char buffer[64];
     auto r = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::scientific);
     std::string_view sci(buffer, static_cast<std::size_t>(r.ptr - buffer));

@@ -45,11 +45,13 @@ class Reader {
     };
 
 public:
-    Reader(std::string_view text, Tree& tree, Numbers numbers) : s_(text), tree_(tree), numbers_(numbers) {}
+    Reader(std::string_view text, Tree& tree, Numbers numbers, std::vector<Member>& pending)
+        : s_(text), tree_(tree), pending_(pending), numbers_(numbers) {
+        pending_.clear();
+    }
 
     // Empty on success, else the reason.
     std::string read() {
-        tree_.strings.reserve(s_.size() / 2);
         std::vector<Frame> stack;
         std::uint32_t keyStart = 0, keyLength = 0;
         skipSpace();
@@ -120,6 +122,45 @@ private:
         while (pos_ < s_.size() && isSpace(s_[pos_])) ++pos_;
     }
 
+    struct Shape {
+        // An object's keys, as read; copies, since Tree::strings may move.
+        std::vector<std::string> keys;
+        std::vector<std::uint32_t> order;    // their sorted order, duplicates dropped
+    };
+
+    void sortShape(Shape& shape, std::vector<Member>::iterator first, std::size_t n) {
+        shape.keys.resize(n);
+        for (std::size_t i = 0; i < n; ++i) shape.keys[i].assign(tree_.text(first[i].keyStart, first[i].keyLength));
+        const auto& keys = shape.keys;
+        // Keys are short: a byte loop beats a call to memcmp.
+        auto less = [&](std::uint32_t a, std::uint32_t b) {
+            std::string_view x = keys[a], y = keys[b];
+            std::size_t m = std::min(x.size(), y.size());
+            for (std::size_t i = 0; i < m; ++i) {
+                if (x[i] != y[i]) return static_cast<unsigned char>(x[i]) < static_cast<unsigned char>(y[i]);
+            }
+            return x.size() < y.size();
+        };
+        shape.order.resize(n);
+        for (std::size_t i = 0; i < n; ++i) shape.order[i] = static_cast<std::uint32_t>(i);
+        std::stable_sort(shape.order.begin(), shape.order.end(), less);
+        // Of equal keys the one read last sits last: keep only it.
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i + 1 < n && sameKey(keys[shape.order[i]], keys[shape.order[i + 1]])) continue;
+            shape.order[kept++] = shape.order[i];
+        }
+        shape.order.resize(kept);
+    }
+
+    static bool sameKey(std::string_view x, std::string_view y) {
+        if (x.size() != y.size()) return false;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            if (x[i] != y[i]) return false;
+        }
+        return true;
+    }
+
     // Moves the members of a closed container from pending_ to the tree:
     // objects sorted by key with the last of equal keys kept.
     Value finish(const Frame& frame) {
@@ -127,23 +168,37 @@ private:
         v.kind = frame.object ? Kind::Object : Kind::Array;
         auto first = pending_.begin() + static_cast<std::ptrdiff_t>(frame.pendingStart);
         auto last = pending_.end();
-        if (frame.object && last - first > 1) {
-            const std::string& strings = tree_.strings;
-            auto key = [&](const Member& m) {
-                return std::string_view(strings.data() + m.keyStart, m.keyLength);
-            };
-            std::stable_sort(first, last, [&](const Member& a, const Member& b) { return key(a) < key(b); });
-            // Of equal keys the one read last sits last: keep only it.
-            auto out = first;
-            for (auto it = first; it != last; ++it) {
-                if (it + 1 != last && key(*it) == key(*(it + 1))) continue;
-                *out++ = *it;
-            }
-            last = out;
-        }
+        auto n = static_cast<std::size_t>(last - first);
         v.start = static_cast<std::uint32_t>(tree_.members.size());
-        v.count = static_cast<std::uint32_t>(last - first);
-        tree_.members.insert(tree_.members.end(), first, last);
+        if (!frame.object || n < 2) {
+            v.count = static_cast<std::uint32_t>(n);
+            tree_.members.insert(tree_.members.end(), first, last);
+            pending_.resize(frame.pendingStart);
+            return v;
+        }
+        auto key = [&](const Member& m) { return tree_.text(m.keyStart, m.keyLength); };
+        // The members of an API answer's list entries come with the same keys
+        // in the same order (and so do the objects nested in them): the
+        // orders found for the last few shapes are tried first, and sorting
+        // happens only for a shape not seen.
+        Shape* shape = nullptr;
+        for (Shape& s : shapes_) {
+            if (s.keys.size() != n) continue;
+            bool same = true;
+            for (std::size_t i = 0; same && i < n; ++i) same = sameKey(s.keys[i], key(first[i]));
+            if (same) {
+                shape = &s;
+                break;
+            }
+        }
+        if (shape == nullptr) {
+            if (shapes_.size() < 8) shapes_.emplace_back();
+            shape = &shapes_[nextShape_++ % shapes_.size()];
+            sortShape(*shape, first, n);
+        }
+        const std::vector<std::uint32_t>& order = shape->order;
+        for (std::uint32_t i : order) tree_.members.push_back(first[i]);
+        v.count = static_cast<std::uint32_t>(order.size());
         pending_.resize(frame.pendingStart);
         return v;
     }
@@ -237,19 +292,44 @@ private:
         return true;
     }
 
-    // At the opening quote. Unescapes into tree_.strings.
+    // Offset of the first '"', '\\' or control byte at or after i (or the end).
+    std::size_t scanPlain(std::size_t i) const {
+        const char* p = s_.data();
+        const std::size_t n = s_.size();
+        // Eight bytes at a time: a byte equal to '"' or '\\', or below 0x20.
+        constexpr std::uint64_t ones = 0x0101010101010101ULL, highs = 0x8080808080808080ULL;
+        while (i + 8 <= n) {
+            std::uint64_t w;
+            std::memcpy(&w, p + i, 8);
+            std::uint64_t q = w ^ (ones * '"'), b = w ^ (ones * '\\');
+            std::uint64_t hit = ((q - ones) & ~q) | ((b - ones) & ~b) | ((w - ones * 0x20) & ~w);
+            if ((hit & highs) != 0) break;
+            i += 8;
+        }
+        while (i < n) {
+            auto c = static_cast<unsigned char>(p[i]);
+            if (c == '"' || c == '\\' || c < 0x20) break;
+            ++i;
+        }
+        return i;
+    }
+
+    // At the opening quote. A string without escapes stays in the input;
+    // one with escapes is unescaped into tree_.strings.
     bool readString(std::uint32_t& start, std::uint32_t& length) {
+        ++pos_;
+        std::size_t first = pos_;
+        std::size_t run = scanPlain(pos_);
+        if (run < s_.size() && s_[run] == '"') {
+            start = static_cast<std::uint32_t>(first) | InInput;
+            length = static_cast<std::uint32_t>(run - first);
+            pos_ = run + 1;
+            return true;
+        }
         std::string& out = tree_.strings;
         std::size_t begin = out.size();
-        ++pos_;
         while (true) {
-            // Copy the run of plain bytes in one go.
-            std::size_t run = pos_;
-            while (run < s_.size()) {
-                auto c = static_cast<unsigned char>(s_[run]);
-                if (c == '"' || c == '\\' || c < 0x20) break;
-                ++run;
-            }
+            run = scanPlain(pos_);
             out.append(s_.data() + pos_, run - pos_);
             pos_ = run;
             if (pos_ >= s_.size()) {
@@ -307,7 +387,7 @@ private:
             }
             appendUTF8(out, static_cast<std::uint32_t>(cp));
         }
-        if (out.size() > UINT32_MAX) {
+        if (out.size() >= InInput) {
             fail("text too large");
             return false;
         }
@@ -329,7 +409,9 @@ private:
 
     std::string_view s_;
     Tree& tree_;
-    std::vector<Member> pending_;
+    std::vector<Member>& pending_;
+    std::vector<Shape> shapes_;  // the last few object shapes sorted
+    std::size_t nextShape_ = 0;
     Numbers numbers_;
     std::size_t pos_ = 0;
     std::string error_;
@@ -338,9 +420,17 @@ private:
 }  // namespace
 
 std::string Read(std::string_view text, Tree& tree, Numbers numbers) {
-    if (text.size() > UINT32_MAX / 2) return "json: text too large";
-    Reader reader(text, tree, numbers);
-    return reader.read();
+    if (text.size() >= InInput) return "json: text too large";
+    tree.input = text;
+    tree.members.reserve(text.size() / 24);
+    // The members waiting for their container to close: kept per thread, so
+    // a run of large answers does not fault in fresh pages each time, but
+    // given back when an answer made it very large.
+    thread_local std::vector<Member> pending;
+    Reader reader(text, tree, numbers, pending);
+    std::string error = reader.read();
+    if (pending.capacity() > (std::size_t{1} << 20)) std::vector<Member>().swap(pending);
+    return error;
 }
 
 }  // namespace cloudflare::jsontree

@@ -18,7 +18,7 @@ enum class Kind : std::uint8_t { Null, False, True, Number, String, Object, Arra
 
 struct Value {
     Kind kind = Kind::Null;
-    // String: offset and length in Tree::strings; Number: offset and length of
+    // String: offset (see InInput) and length; Number: offset and length of
     // the raw token in the text read; Object/Array: first member and count.
     std::uint32_t start = 0;
     std::uint32_t count = 0;
@@ -26,17 +26,23 @@ struct Value {
 };
 
 struct Member {
-    std::uint32_t keyStart = 0;  // in Tree::strings; unused in arrays
+    std::uint32_t keyStart = 0;  // as Value's string offset; unused in arrays
     std::uint32_t keyLength = 0;
     Value value;
 };
 
+// A text offset with this bit set points into the text read (a string without
+// escapes is not copied); without it, into Tree::strings.
+inline constexpr std::uint32_t InInput = 0x80000000U;
+
 struct Tree {
-    std::string strings;          // every unescaped key and string, back to back
+    std::string_view input;       // the text read; must outlive the tree
+    std::string strings;          // unescaped keys and strings that held escapes
     std::vector<Member> members;  // children of every container; an object's sorted by key
     Value root;
 
     std::string_view text(std::uint32_t start, std::uint32_t length) const {
+        if ((start & InInput) != 0) return input.substr(start & ~InInput, length);
         return std::string_view(strings).substr(start, length);
     }
 };

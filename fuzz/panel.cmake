@@ -1,8 +1,16 @@
-# The panel's fuzz target, beside the API layer's: included from this
-# folder's CMakeLists.txt when fuzzing is built.
-if(TARGET brel_panel)
-  add_executable(config_file_fuzz ${CMAKE_CURRENT_LIST_DIR}/config_file_fuzz.cpp)
-  target_compile_options(config_file_fuzz PRIVATE -fsanitize=fuzzer)
-  target_link_options(config_file_fuzz PRIVATE -fsanitize=fuzzer)
-  target_link_libraries(config_file_fuzz PRIVATE brel_panel)
-endif()
+# The panel's configuration file reader, fuzzed through a real descriptor.
+# Included by this folder's CMakeLists.txt; uses its ROOT, FLAGS and the
+# cloudflare_fuzz library (for the masked key).
+add_library(panel_config_fuzz STATIC
+  ${ROOT}/gui/examples/cloudflare/config_file.cpp
+  ${ROOT}/gui/examples/cloudflare/zones.cpp
+  ${ROOT}/gui/log/log.cpp
+)
+target_include_directories(panel_config_fuzz PUBLIC ${ROOT})
+target_compile_options(panel_config_fuzz PRIVATE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+target_link_libraries(panel_config_fuzz PUBLIC cloudflare_fuzz)
+
+add_executable(config_fuzzer config_fuzzer.cpp)
+target_compile_options(config_fuzzer PRIVATE ${FLAGS})
+target_link_options(config_fuzzer PRIVATE ${FLAGS})
+target_link_libraries(config_fuzzer PRIVATE panel_config_fuzz)

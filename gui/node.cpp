@@ -55,7 +55,8 @@ Node* walkFindLocked(Node* n, std::int64_t i) {
     return nullptr;
 }
 
-// The arena node with id i, or null: ids are handed out in arena order.
+}  // namespace
+
 Node* arenaNode(guiConfig& c, std::int64_t i) {
     if (i < 0 || static_cast<std::uint64_t>(i) >= c.arena.size()) {
         return nullptr;
@@ -63,8 +64,6 @@ Node* arenaNode(guiConfig& c, std::int64_t i) {
     Node* n = &c.arena[static_cast<std::size_t>(i)];
     return n->id == i ? n : nullptr;
 }
-
-}  // namespace
 
 Node* findIdLocked(guiConfig& c, Node* n, std::int64_t i) {
     if (n->id == i) {
@@ -116,7 +115,16 @@ void Node::Delete(Node* d) {
     bool found = false;
     {
         detail::TreeGuard tree(detail::treeLock());
-        for (auto it = children.begin(); it != children.end(); ++it) {
+        // Ids are unique and every child was made in the arena, so the child
+        // with d's id is the arena's node of that id: compared as a handle,
+        // the walk need not read each sibling. Ids decide when that node is
+        // not in the arena (only a test makes such a node) or lines print.
+        Node* const target = d == nullptr ? nullptr : detail::arenaNode(me, d->id);
+        auto it = children.begin();
+        if (target != nullptr && !listing) {
+            it = std::find(children.begin(), children.end(), target);
+        }
+        for (; it != children.end(); ++it) {
             Node* child = *it;
             if (listing) {
                 walked.push_back({child->id, child->Name});

@@ -14,9 +14,9 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -209,13 +209,36 @@ void Dump(Node* n);
 
 using EmbeddedFiles = std::map<std::string, std::string, std::less<>>;
 
+// Owns every node, in blocks that never move, so a handle stays valid for the
+// whole run and the node with id i is one index away (ids are handed out in
+// arena order). Guarded by the tree lock.
+class NodeArena {
+public:
+    static constexpr std::size_t blockSize = 1024;
+
+    Node& emplace_back() {
+        if (size_ % blockSize == 0) {
+            blocks_.push_back(std::make_unique<Node[]>(blockSize));
+        }
+        Node& n = blocks_.back()[size_ % blockSize];
+        ++size_;
+        return n;
+    }
+    Node& operator[](std::size_t i) { return blocks_[i / blockSize][i % blockSize]; }
+    std::size_t size() const { return size_; }
+
+private:
+    std::vector<std::unique_ptr<Node[]>> blocks_;
+    std::size_t size_ = 0;
+};
+
 // The library-wide state; its one instance is `me`.
 struct guiConfig {
     Node* rootNode = nullptr;
     std::int64_t counter = 0;        // the next id; guarded by the tree lock
     ActionQueue* guiChan = nullptr;  // user events from the plug-ins; capacity 1
     EmbeddedFiles resFS;             // plug-in images handed over by InitEmbed; dispatch lock
-    std::deque<Node> arena;          // owns every node; guarded by the tree lock
+    NodeArena arena;                 // owns every node; guarded by the tree lock
 };
 extern guiConfig& me;
 

@@ -19,6 +19,9 @@ void gridIncrementLocked(Node* g);
 void gridTakeLocked(const Node* g, const Node* child);
 void gridReleaseLocked(const Node* g, const Node* child);
 
+// The arena's node with id i, or null.
+Node* arenaNode(guiConfig& c, std::int64_t i);
+
 // FindId with the tree lock held.
 Node* findIdLocked(guiConfig& c, Node* n, std::int64_t i);
 

@@ -331,7 +331,7 @@ struct ReferenceMirror {
 };
 
 TEST(Mirror, MatchesPlainListsOnRandomAddsMovesRenamesAndDeletes) {
-    // Few ids and names, so records hit existing nodes, parents arrive late,
+    // Few ids, so records hit existing nodes, parents arrive late,
     // links close cycles, and child lists fill with holes and are compacted.
     for (unsigned seed = 1; seed <= 30; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
@@ -342,10 +342,11 @@ TEST(Mirror, MatchesPlainListsOnRandomAddsMovesRenamesAndDeletes) {
         Mirror m;
         ReferenceMirror ref;
         for (int step = 0; step < 600; ++step) {
-            const std::int64_t id = pick(0, 40);
-            const std::string name = "n" + std::to_string(pick(0, 5));
+            const std::int64_t id = pick(0, 120);
+            std::string name = "n";  // appended: GCC 12 at -O3 warns falsely on "n" + ...
+            name += std::to_string(pick(0, 60));  // enough names to grow the name index
             // Mostly under a few parents, so lists get long.
-            const std::int64_t parent = pick(0, 3) == 0 ? pick(0, 40) : pick(0, 3);
+            const std::int64_t parent = pick(0, 3) == 0 ? pick(0, 120) : pick(0, 3);
             Action rec = add(WidgetType::Box, id, parent, name);
             switch (pick(0, 5)) {
                 case 0:

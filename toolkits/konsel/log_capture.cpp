@@ -50,7 +50,7 @@ bool LogCapture::start(int wakeFd, bool alsoStdout) {
         savedOut_ = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
     }
     try {
-        spawnDetached([this, fd = p[0]] { drain(fd); });
+        spawnDetached("konsel-drain", [this, fd = p[0]] { drain(fd); });
     } catch (...) {
         ::close(p[0]);
         ::close(p[1]);

@@ -156,7 +156,8 @@ void Controller::drawHelp(Canvas& c) {
     const int y = height_ - 1;
     c.fill(0, y, width_, 1, " ", Reverse);
     std::string right;
-    if (const Widget* w = tree_.find(focus_)) {
+    // Id 0 is the root: never focusable, so it means no focus.
+    if (const Widget* w = focus_ != 0 ? tree_.find(focus_) : nullptr) {
         right = " " + std::string(gui::String(w->kind)) + ": " + w->name + " ";
     }
     const int rw = std::min(textWidth(right), width_ / 2);

@@ -7,7 +7,7 @@
 
 namespace konsel {
 
-void spawnDetached(std::function<void()> body) {
+void spawnDetached(const char* name, std::function<void()> body) {
     sigset_t blocked;
     sigfillset(&blocked);
     // Faults must still reach their handlers on the faulting thread.
@@ -17,7 +17,10 @@ void spawnDetached(std::function<void()> body) {
     sigset_t old;
     pthread_sigmask(SIG_BLOCK, &blocked, &old);
     try {
-        std::thread(std::move(body)).detach();
+        std::thread([name, body = std::move(body)] {
+            ::pthread_setname_np(::pthread_self(), name);
+            body();
+        }).detach();
     } catch (...) {
         pthread_sigmask(SIG_SETMASK, &old, nullptr);
         throw;

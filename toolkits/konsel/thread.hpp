@@ -9,6 +9,7 @@ namespace konsel {
 // host's signal handling (and SIGWINCH, which konsel's handler turns into a
 // wake-up) never runs on a konsel thread. Throws std::system_error if no
 // thread can be started. Any thread.
-void spawnDetached(std::function<void()> body);
+// `name` (at most 15 bytes) shows in ps and /proc, to tell konsel's threads apart.
+void spawnDetached(const char* name, std::function<void()> body);
 
 }  // namespace konsel

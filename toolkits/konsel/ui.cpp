@@ -46,9 +46,9 @@ void Ui::start(gui::ActionQueue* guiChan) {
         std::lock_guard lock(stateMutex_);
         running_ = true;
     }
-    spawnDetached([this] { uiLoop(); });
-    spawnDetached([this] { readLoop(); });
-    spawnDetached([this] { sendLoop(); });
+    spawnDetached("konsel-ui", [this] { uiLoop(); });
+    spawnDetached("konsel-reader", [this] { readLoop(); });
+    spawnDetached("konsel-sender", [this] { sendLoop(); });
 }
 
 void Ui::wake() {

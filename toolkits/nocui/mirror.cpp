@@ -112,17 +112,9 @@ void Mirror::update(Node& node, const gui::Action& rec) {
     }
 }
 
-void Mirror::index(const Node& node) { byName_.emplace(node.name, node.id); }
+void Mirror::index(Node& node) { byName_.insert(&node); }
 
-void Mirror::unindex(const Node& node) {
-    auto [first, last] = byName_.equal_range(node.name);
-    for (; first != last; ++first) {
-        if (first->second == node.id) {
-            byName_.erase(first);
-            return;
-        }
-    }
-}
+void Mirror::unindex(Node& node) { byName_.erase(&node); }
 
 void Mirror::setParent(Node& node, std::int64_t parent) {
     detach(node);
@@ -246,10 +238,7 @@ bool Mirror::setUserValue(std::int64_t id, const UserValue& value) {
 }
 
 std::vector<std::int64_t> Mirror::idsNamed(std::string_view name) const {
-    std::vector<std::int64_t> ids;
-    for (auto [first, last] = byName_.equal_range(name); first != last; ++first) {
-        ids.push_back(first->second);
-    }
+    std::vector<std::int64_t> ids = byName_.find(name);
     std::sort(ids.begin(), ids.end());
     return ids;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gui/toolkit/widget.hpp"
+#include "name_index.hpp"
 
 namespace nocui {
 
@@ -36,6 +37,9 @@ struct Node {
     // node whose parent link would close a cycle (it is then shown top-level).
     bool attached = false;
     std::vector<std::string> choices;  // Dropdown and Combobox only
+    // The mirror's: the other nodes of the same name (see NameIndex).
+    Node* sameNamePrev = nullptr;
+    Node* sameNameNext = nullptr;
 };
 
 bool hasChoices(gui::WidgetType kind);
@@ -48,6 +52,10 @@ using UserValue = std::variant<bool, std::int64_t, std::string>;
 // the mirror keeps up with a library of a million widgets.
 class Mirror {
 public:
+    Mirror() = default;
+    Mirror(const Mirror&) = delete;  // the name index points into this one's nodes
+    Mirror& operator=(const Mirror&) = delete;
+
     void apply(const gui::Action& rec);
 
     bool closed() const { return closed_; }
@@ -78,15 +86,14 @@ private:
     void detach(Node& node);
     void remove(std::int64_t id);
     bool topLevel(const Node& node) const;
-    void index(const Node& node);
-    void unindex(const Node& node);
+    void index(Node& node);
+    void unindex(Node& node);
 
     std::unordered_map<std::int64_t, Node> nodes_;  // a node never moves once made
     // Child lists per parent id. A parent that is not (yet) in the mirror
     // keeps its list, so its children hang under it once it arrives.
     std::unordered_map<std::int64_t, Children> children_;
-    // Name -> id; the key views the node's own name.
-    std::unordered_multimap<std::string_view, std::int64_t> byName_;
+    NameIndex byName_;
     bool closed_ = false;
 };
 

@@ -30,24 +30,26 @@ std::string geometryText(const Builder& builder) {
             continue;
         }
         QRect r;
+        bool shown = false;
         if (e->kind == gui::WidgetType::Tab) {
             QWidget* up = w->parentWidget();
             while (up != nullptr && qobject_cast<QTabWidget*>(up) == nullptr) {
                 up = up->parentWidget();
             }
-            auto* tabs = qobject_cast<QTabWidget*>(up);
-            if (tabs == nullptr || !tabs->isVisible()) {
-                continue;
+            if (auto* tabs = qobject_cast<QTabWidget*>(up)) {
+                const int index = tabs->indexOf(w);
+                const QRect button = tabs->tabBar()->tabRect(index);
+                r = QRect(tabs->tabBar()->mapToGlobal(button.topLeft()), button.size());
+                shown = tabs->isVisible() && tabs->isTabVisible(index);
             }
-            const QRect button = tabs->tabBar()->tabRect(tabs->indexOf(w));
-            r = QRect(tabs->tabBar()->mapToGlobal(button.topLeft()), button.size());
         } else {
-            if (!w->isVisible()) {
-                continue;
-            }
-            r = QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+            // Only the part not scrolled out of view: that is where a click lands.
+            const QRect seen = w->visibleRegion().boundingRect();
+            shown = w->isVisible() && !seen.isEmpty();
+            r = shown ? QRect(w->mapToGlobal(seen.topLeft()), seen.size())
+                      : QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
         }
-        out << id << '\t' << String(e->kind) << '\t' << r.x() << '\t' << r.y() << '\t' << r.width() << '\t'
+        out << id << '\t' << String(e->kind) << '\t' << (shown ? 1 : 0) << '\t' << r.x() << '\t' << r.y() << '\t' << r.width() << '\t'
             << r.height() << '\t' << e->name << '\n';
     }
     return out.str();

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "widgets.hpp"
+#include "window.hpp"
 
 namespace vistrel {
 
@@ -65,6 +66,9 @@ bool place(Entry& parent, Entry& child, std::int64_t atW, std::int64_t atH) {
                 parent.tabs = new QTabWidget;
                 parent.tabs->setDocumentMode(true);
                 parent.frame->addWidget(parent.tabs, 1);
+                auto* window = static_cast<Window*>(parent.widget);
+                QObject::connect(parent.tabs, &QTabWidget::currentChanged, window,
+                                 [window] { window->contentChanged(); });
             }
             parent.tabs->addTab(w, qs(child.name));
             return true;

@@ -34,8 +34,6 @@ void Window::closeEvent(QCloseEvent* ev) {
 }
 
 namespace {
-// How long after its first show a window still grows with its content.
-constexpr qint64 fitPeriodMs = 5000;
 constexpr int fitDelayMs = 50;
 }  // namespace
 
@@ -72,7 +70,6 @@ void Window::firstShow() {
     anchor_ = at + QPoint(size.width() / 2, size.height() / 2);
     show();
     fitting_ = true;
-    sinceShown_.start();
     fitTimer_.setSingleShot(true);
     QObject::connect(&fitTimer_, &QTimer::timeout, this, [this] { fit(); });
 }
@@ -84,8 +81,7 @@ void Window::contentChanged() {
 }
 
 void Window::fit() {
-    if (!fitting_ || sinceShown_.elapsed() > fitPeriodMs) {
-        fitting_ = false;
+    if (!fitting_) {
         return;
     }
     const QSize size = wanted().expandedTo(this->size());

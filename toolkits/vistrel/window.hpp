@@ -2,7 +2,6 @@
 // with the toolkit's menu, whose close button reports instead of deciding.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QTimer>
 #include <functional>
@@ -22,9 +21,10 @@ public:
     // content and the screen, centred for the first window and cascaded from
     // there for the next ones.
     void firstShow();
-    // [gui-thread] Records changed the content. While the window is young
-    // and the user has not resized it, it grows to fit what arrived since
-    // it was shown (records come one by one, 20 ms apart).
+    // [gui-thread] Records changed the content, or another tab came to the
+    // front. Until the user resizes the window it grows to fit (records come
+    // one by one, 20 ms apart, so most arrive after the first show; a page
+    // counts fully once it has been shown).
     void contentChanged();
 
 protected:
@@ -36,7 +36,6 @@ private:
     void fit();
 
     QTimer fitTimer_;
-    QElapsedTimer sinceShown_;
     QSize asked_;
     QPoint anchor_;  // the centre it was first shown around
     bool fitting_ = false;

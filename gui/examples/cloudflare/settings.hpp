@@ -16,7 +16,9 @@ inline constexpr std::int64_t gridH = 3;
 
 // The zone the preset button opens the create-record dialog for.
 inline constexpr std::string_view presetDomain = "example.com";
-inline constexpr std::string_view presetZoneID = "023e105f4ecef8ad9ca31a8372d0c353";
+// The id cf-sandbox gives example.com in its sample account, so the demo
+// creates records in a zone that exists.
+inline constexpr std::string_view presetZoneID = "6bdf29954954a6c635fdd7d3ffaa2b24";
 
 // The zone drop-down's first and last entries.
 inline constexpr std::string_view firstSampleDomain = "example.net";

@@ -129,6 +129,9 @@ void actions(Node* root, Node* window) {
         }
         gui::Log("gallery: built many widgets");
     });
+    // An unrecoverable error ends the program with status 2; the toolkits
+    // must give the terminal or the display back on that path too.
+    tab->NewButton("end abnormally", [] { throw gui::Fatal("gallery: abnormal end asked for"); });
     Node* name = tab->NewEntryLine("toolkit to load");
     name->SetText("konsel");
     tab->NewButton("load a second toolkit", [root, name] {

@@ -1,0 +1,185 @@
+// The real headless toolkit (build/toolkit/nocui.so) at 1k, 10k, 100k and 1M
+// widgets: the replay of the whole tree until its mirror has every node, with
+// the default log switches, and `find NAME` on its control socket.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench/control_client.hpp"
+#include "bench/tree_shape.hpp"
+#include "gui/locks_internal.hpp"
+#include "gui/log/log.hpp"
+#include "gui/node.hpp"
+#include "gui/node_internal.hpp"
+#include "gui/plugin.hpp"
+#include "gui/redraw.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Standard error onto /dev/null for as long as it lives.
+class StderrToNull {
+public:
+    StderrToNull() : saved_(::dup(STDERR_FILENO)) {
+        std::fflush(stderr);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        ::dup2(null, STDERR_FILENO);
+        ::close(null);
+    }
+    ~StderrToNull() {
+        ::dup2(saved_, STDERR_FILENO);
+        ::close(saved_);
+    }
+    StderrToNull(const StderrToNull&) = delete;
+    StderrToNull& operator=(const StderrToNull&) = delete;
+
+private:
+    const int saved_;
+};
+
+struct Toolkit {
+    std::string socket;
+    gui::aplug* plugin = nullptr;
+};
+
+// Loaded once, on the first (smallest) tree; later growth reaches it live.
+const std::optional<Toolkit>& toolkit() {
+    static const std::optional<Toolkit> t = []() -> std::optional<Toolkit> {
+        bench::TreeShape::instance().growTo(1);
+        std::optional<std::string> socket;
+        {
+            StderrToNull quiet;  // the replay's lines
+            socket = bench::loadNocui();
+        }
+        if (!socket) {
+            return std::nullopt;
+        }
+        for (gui::aplug* p : gui::allPlugins()) {
+            if (p->name == "nocui" && p->pluginChan != nullptr) {
+                return Toolkit{*socket, p};
+            }
+        }
+        return std::nullopt;
+    }();
+    return t;
+}
+
+// The tree grown to range(0) widgets, with a window made last as the marker
+// of a complete mirror: the replay sends it last.
+gui::Node* treeWithMarker(benchmark::State& state) {
+    bench::TreeShape::instance().growTo(state.range(0));
+    return gui::me.rootNode->NewWindow("marker " + std::to_string(state.range(0)));
+}
+
+// What loading a toolkit sends (InitToolkit, which empties the mirror, then
+// the replay), timed until `find` on the socket lists the marker. Default
+// switches: logNow prints one line per node, to /dev/null here.
+void BM_ReplayIntoNocui(benchmark::State& state) {
+    const auto& t = toolkit();
+    if (!t) {
+        state.SkipWithError("toolkit/nocui.so is not built or did not load");
+        return;
+    }
+    gui::Node* marker = treeWithMarker(state);
+    bench::ControlClient client(t->socket);
+    if (!client.connected()) {
+        state.SkipWithError("cannot connect to the toolkit's socket");
+        return;
+    }
+    if (!bench::waitUntilListed(client, marker->Name, marker->id)) {
+        state.SkipWithError("the toolkit never listed the marker");
+        return;
+    }
+    double seconds = 0;
+    double records = 0;
+    for (auto _ : state) {
+        // Made without an Add, so the toolkit learns of it only from the
+        // replay, which sends it last (the root's last child).
+        state.PauseTiming();
+        gui::Node* last = nullptr;
+        {
+            gui::detail::DispatchGuard dispatch(gui::detail::dispatchLock());
+            last = gui::detail::newNode(gui::me.rootNode, "replayed last " + std::to_string(gui::me.counter),
+                                        gui::WidgetType::Window);
+        }
+        records = static_cast<double>(gui::me.counter);  // nodes in the tree: one Add each
+        state.ResumeTiming();
+        const auto start = Clock::now();
+        {
+            StderrToNull quiet;
+            gui::detail::DispatchGuard dispatch(gui::detail::dispatchLock());
+            gui::Action init;
+            init.ActionType = gui::ActionType::InitToolkit;
+            t->plugin->pluginChan->send(init);
+            gui::redraw(gui::me.rootNode, t->plugin);
+        }
+        const bool listed = bench::waitUntilListed(client, last->Name, last->id);
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        if (!listed) {
+            state.SkipWithError("the mirror did not complete");
+            return;
+        }
+    }
+    state.counters["records_per_s"] = records * static_cast<double>(state.iterations()) / seconds;
+    state.counters["tree_nodes"] = records;
+}
+
+// `find NAME` for a unique name (each box has its own), a line out and a line
+// back on the socket.
+void BM_FindThroughNocui(benchmark::State& state) {
+    const auto& t = toolkit();
+    if (!t) {
+        state.SkipWithError("toolkit/nocui.so is not built or did not load");
+        return;
+    }
+    gui::Node* marker = treeWithMarker(state);
+    bench::ControlClient client(t->socket);
+    if (!client.connected() || !bench::waitUntilListed(client, marker->Name, marker->id)) {
+        state.SkipWithError("the toolkit's socket did not answer");
+        return;
+    }
+    const std::int64_t boxes = std::max<std::int64_t>(1, bench::TreeShape::instance().widgets() / 100);
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<std::int64_t> anyBox(0, boxes - 1);
+    std::vector<std::string> commands(256);
+    for (auto& c : commands) {
+        c = "find box " + std::to_string(anyBox(rng)) + "\n";
+    }
+    std::size_t i = 0;
+    for (auto _ : state) {
+        if (!client.write(commands[i++ & 255]) || !client.readLine()) {
+            state.SkipWithError("the toolkit did not answer");
+            return;
+        }
+    }
+    state.counters["tree_nodes"] = static_cast<double>(gui::me.counter);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    for (const std::int64_t n : {1'000, 10'000, 100'000, 1'000'000}) {
+        benchmark::RegisterBenchmark("BM_ReplayIntoNocui", BM_ReplayIntoNocui)
+            ->Arg(n)
+            ->Iterations(std::max<std::int64_t>(3, 1'000'000 / n))
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark("BM_FindThroughNocui", BM_FindThroughNocui)
+            ->Arg(n)
+            ->UseRealTime()
+            ->Unit(benchmark::kMicrosecond);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,174 @@
+#!/usr/bin/env python3
+"""The control panel's user-facing figures, on the real binary and the real
+20 ms pause per record per plug-in:
+
+  startup   process start until the headless toolkit has the main window's
+            last widget; beside it the least the design allows (records sent
+            before that point x 20 ms) and the resident set size with the
+            main window open
+  zone      a zone of N records (cf-sandbox, one zone seeded from a file): the
+            click on "Load Cloudflare DNS zonefile" until the last row's
+            widgets and the grid's final Pad have reached the toolkit, as a
+            ratio to records sent in that span x 20 ms
+
+  bench/panel_bench.py [--build build-bench] [--runs 5] [--records 1000] [startup] [zone]
+
+Each figure is the median of --runs runs, with the lowest and highest.
+"""
+
+import argparse
+import json
+import os
+import statistics
+import sys
+import tempfile
+import time
+from pathlib import Path
+
+HERE = Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE.parent / "tests" / "e2e"))
+
+PAUSE = 0.020
+
+
+def rss_kib(pid) -> int:
+    for line in Path(f"/proc/{pid}/status").read_text().splitlines():
+        if line.startswith("VmRSS:"):
+            return int(line.split()[1])
+    return 0
+
+
+def spread(values, unit=""):
+    med = statistics.median(values)
+    return f"median {med:.3f}{unit} (min {min(values):.3f}, max {max(values):.3f}, n={len(values)})"
+
+
+def actions(path):
+    try:
+        text = Path(path).read_text(errors="replace")
+    except FileNotFoundError:
+        return []
+    return [json.loads(l) for l in text.split("\n")[:-1] if l.strip()]
+
+
+class Follower:
+    """Reads a growing record log incrementally, so polling stays cheap."""
+
+    def __init__(self, path, skip=0):
+        self.path, self.offset, self.partial, self.count = Path(path), 0, b"", 0
+        self.skip = skip
+
+    def new(self):
+        try:
+            with open(self.path, "rb") as f:
+                f.seek(self.offset)
+                data = f.read()
+        except FileNotFoundError:
+            return []
+        self.offset += len(data)
+        lines = (self.partial + data).split(b"\n")
+        self.partial = lines.pop()
+        out = []
+        for line in lines:
+            if line.strip():
+                self.count += 1
+                if self.count > self.skip:
+                    out.append(json.loads(line))
+        return out
+
+
+def startup_once(harness, panel_harness, root):
+    sb = harness.Sandbox(root)
+    sb.place("nocui")
+    t0 = time.monotonic()
+    program = sb.start(panel_harness.PANEL, env={"CF_API_KEY": None, "CF_API_EMAIL": None})
+    path = program.actions_path()
+
+    def shown():
+        recs = actions(path)
+        return recs if any(r["ActionType"] == "Add" and r["Name"] == panel_harness.LAST_WIDGET for r in recs) else None
+
+    recs = harness.wait_until(shown, timeout=120, interval=0.002)
+    elapsed = time.monotonic() - t0
+    # Records up to and including the last widget's Add, less InitToolkit and
+    # the replay of the library's three nodes (sent as one batch, no pauses).
+    n = next(i for i, r in enumerate(recs) if r["Name"] == panel_harness.LAST_WIDGET) + 1 - 4
+    time.sleep(0.5)  # let the watchdog settle; the window is complete
+    rss = rss_kib(program.proc.pid)
+    sb.close()
+    return elapsed, n, rss
+
+
+def zone_file(records, path):
+    recs = [{"type": "A", "name": f"host{i}", "content": f"192.0.2.{i % 254 + 1}", "ttl": 1 if i % 3 == 0 else 300,
+             "proxied": i % 2 == 0} for i in range(records)]
+    Path(path).write_text(json.dumps({"zones": [{"name": "example.com", "id": "zid", "records": recs}]}))
+
+
+def zone_once(harness, panel_harness, root, records):
+    data = Path(root) / "zone.json"
+    Path(root).mkdir(parents=True, exist_ok=True)
+    zone_file(records, data)
+    cf = panel_harness.CfSandbox(root, args=["--data", str(data), "--records-per-page", "1000"])
+    sb = harness.Sandbox(Path(root) / "panel")
+    try:
+        panel = panel_harness.start_panel(sb, env=cf.env(), verbose=False)
+        tree = panel.tree()
+        zones = tree.tab("Zones")
+        for name, value in (("CF_API_DOMAIN", "example.com"), ("CF_API_ZONEID", "zid"),
+                            ("CF_API_KEY", cf.key), ("CF_API_EMAIL", cf.email)):
+            panel.ui.set(tree.one(name, zones), value)
+        load = tree.one("Load Cloudflare DNS zonefile")
+        follow = Follower(panel.program.actions_path(), skip=len(actions(panel.program.actions_path())))
+        t0 = time.monotonic()
+        panel.press(load)
+        grid = {}
+        sent = [0]
+
+        def done():
+            for r in follow.new():
+                sent[0] += 1
+                if r["ActionType"] == "Add" and r["Name"] == "gridnuts":
+                    grid["id"] = r["WidgetId"]
+                if grid and r["ActionType"] == "Pad" and r["WidgetId"] == grid["id"]:
+                    return True
+            return None
+
+        harness.wait_until(done, timeout=records * 0.5 + 60, interval=0.005)
+        elapsed = time.monotonic() - t0
+        sent = sent[0]
+        sb.close()
+        return elapsed, sent
+    finally:
+        cf.close()
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", default=str(HERE.parent / "build"))
+    ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--records", type=int, default=1000)
+    ap.add_argument("what", nargs="*", default=["startup", "zone"])
+    args = ap.parse_args()
+    os.environ["BREL_BUILD_DIR"] = str(Path(args.build).resolve())
+    import harness  # noqa: E402  (reads BREL_BUILD_DIR)
+    import panel_harness  # noqa: E402
+
+    print(f"build: {args.build}, nproc {os.cpu_count()}, load {os.getloadavg()[0]:.1f}")
+    with tempfile.TemporaryDirectory(prefix="panel-bench-") as tmp:
+        if "startup" in args.what:
+            runs = [startup_once(harness, panel_harness, Path(tmp) / f"s{i}") for i in range(args.runs)]
+            times = [r[0] for r in runs]
+            least = [r[1] * PAUSE for r in runs]
+            print(f"startup nocui: {spread(times, ' s')}; records to the last widget {runs[0][1]}, "
+                  f"least {least[0]:.3f} s; ratio {spread([t / l for t, l in zip(times, least)])}")
+            print(f"RSS with the main window open (nocui): {spread([r[2] / 1024 for r in runs], ' MiB')}")
+        if "zone" in args.what:
+            runs = [zone_once(harness, panel_harness, Path(tmp) / f"z{i}", args.records) for i in range(args.runs)]
+            times = [r[0] for r in runs]
+            print(f"zone of {args.records} records: click to last row {spread(times, ' s')}; records sent "
+                  f"{runs[0][1]}; ratio to records x 20 ms {spread([t / (s * PAUSE) for t, s in runs])}")
+
+
+if __name__ == "__main__":
+    main()

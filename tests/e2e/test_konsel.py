@@ -1,0 +1,307 @@
+"""The gallery on the text-console toolkit, driven through tmux: what it
+draws, what keys and clicks send, and the terminal given back however the
+program ends."""
+
+import os
+import re
+import signal
+import subprocess
+
+import pytest
+
+from conftest import LAST_WIDGET, load_toolkit
+from harness import QUIET, SCALE, strip_stamps, wait_until
+from tmux import Terminal, find_cell, have_tmux, konsel_env
+
+pytestmark = pytest.mark.skipif(not have_tmux(), reason="tmux is not installed")
+
+TABS = ["Boxes", "Buttons", "Choices", "Text", "Numbers", "Actions"]
+
+
+@pytest.fixture
+def term(sandbox):
+    t = Terminal(sandbox)
+    yield t
+    t.close()
+
+
+def start(sandbox, term, gui="konsel", extra_env=None):
+    sandbox.place("konsel")
+    if gui != "konsel":
+        sandbox.place(gui)
+    argv = [str(sandbox.build / "gallery"), "--gui", gui]
+    term.start(argv, konsel_env(sandbox, extra_env))
+    return term
+
+
+def ready(term):
+    """Waits until the whole gallery is drawn: its last widget is on the
+    Actions tab. Leaves the Boxes tab shown with the focus on its entry."""
+    term.wait_screen(re.compile(r" Actions\b"))
+    term.keys("Left")  # from the first tab round to the last
+    term.wait_screen(f"[ {LAST_WIDGET} ]")
+    term.keys("Right")
+    term.wait_screen("inside the group")
+    return term
+
+
+def show_tab(term, name, marker):
+    """From the Boxes tab's entry, shows tab name; waits for marker."""
+    term.keys(*["Right"] * TABS.index(name))
+    term.wait_screen(marker)
+
+
+def help_bar(term) -> str:
+    return term.screen().rstrip("\n").splitlines()[-1]
+
+
+def focus(term, kind, name):
+    """Presses Tab until the help bar names the widget."""
+    want = f"{kind}: {name}"
+    for _ in range(60):
+        bar = help_bar(term)
+        if bar.rstrip().endswith(want):
+            return
+        term.keys("Tab")
+        wait_until(lambda: help_bar(term) != bar, what="the focus to move")
+    raise AssertionError(f"never reached {want}; help bar: {help_bar(term)}")
+
+
+def pane(term, line):
+    """Waits for a log line in the log pane (time stamps left out)."""
+    return term.wait_screen(re.compile(r"\d\d:\d\d:\d\d " + re.escape(line)))
+
+
+def quit_and_check(term):
+    term.keys("F10")
+    assert term.wait_exit() == 0
+    term.assert_restored()
+
+
+def test_every_widget_kind_is_drawn(sandbox, term):
+    ready(start(sandbox, term))
+    screen = term.screen()
+    for text in ["left  right", "top", "bottom", "cell 1,1", "cell 3,2", "┌─ a group", "F10 quit"]:
+        assert text in screen, text
+    # The grid keeps its gaps: (3,1) and (2,2) are empty.
+    row1 = next(line for line in screen.splitlines() if "cell 1,1" in line)
+    row2 = next(line for line in screen.splitlines() if "cell 1,2" in line)
+    assert row1.index("cell 2,1") < row2.index("cell 3,2")
+    expected = {
+        "Buttons": ["[ plain button ]", "[ button without callback ]", "[ ] first check box"],
+        "Choices": ["[gamma", "▾]", "[two"],
+        "Text": ["a label", "┌────"],
+        "Numbers": ["[|-------------------]   0", "[-   0 +]", "image: image"],
+        "Actions": ["changed by the buttons", "[ open a second window ]", "[konsel"],
+    }
+    for tab in TABS[1:]:
+        term.keys("Right")
+        screen = term.wait_screen(expected[tab][0])
+        for text in expected[tab]:
+            assert text in screen, f"{text!r} on the {tab} tab:\n{screen}"
+    quit_and_check(term)
+
+
+def test_typing_picking_toggling_and_numbers_reach_the_program(sandbox, term):
+    ready(start(sandbox, term))
+    show_tab(term, "Buttons", "[ plain button ]")
+    focus(term, "Checkbox", "first check box")
+    term.keys("Space")
+    pane(term, "gallery: first check box = true")
+    term.wait_screen("[x] first check box")
+
+    term.keys("Right")  # on a check box the arrows move the focus
+    term.wait_screen("Checkbox: second check box")
+    focus(term, "Tab", "Choices")
+    term.keys("Enter")
+    term.wait_screen("▾]")
+    focus(term, "Dropdown", "drop-down")
+    term.keys("Enter")
+    term.wait_screen("│alpha")
+    term.keys("Up", "Enter")
+    pane(term, "gallery: drop-down = beta")
+    focus(term, "Combobox", "combo box")
+    term.type("x")
+    pane(term, "gallery: combo box = twox")
+    term.keys("Enter", "Home", "Enter")
+    pane(term, "gallery: combo box = one")
+
+    focus(term, "Tab", "Text")
+    term.keys("Enter")
+    term.wait_screen("a label")
+    focus(term, "Textbox", "entry line")
+    term.type("héllo wörld")
+    pane(term, "gallery: entry line = héllo wörld")
+    term.keys("BSpace", "Home", "Delete")
+    pane(term, "gallery: entry line = éllo wörl")
+
+    focus(term, "Textbox", "password entry")
+    term.type("sécret")
+    pane(term, "gallery: password entry changed, characters = 6")
+    screen = term.wait_screen("[******")
+    assert "sécret" not in screen
+
+    focus(term, "Textbox", "text box")
+    term.type("one")
+    term.keys("Enter")
+    term.type("two")
+    pane(term, "gallery: text box = one")  # the log line holds the newline
+    term.wait_screen("│two")
+
+    focus(term, "Tab", "Numbers")
+    term.keys("Space")
+    term.wait_screen("image: image")
+    focus(term, "Slider", "slider")
+    term.keys("Right", "Right", "End")
+    pane(term, "gallery: slider = 100")
+    focus(term, "Spinner", "spinner")
+    term.keys("Home", "+")
+    pane(term, "gallery: spinner = -9")
+    quit_and_check(term)
+    lines = strip_stamps(term.stderr())
+    assert "gallery: entry line = héllo wörld" in lines
+    assert not any("sécret" in line for line in lines)
+
+
+def test_clicks_act_on_release(sandbox, term):
+    ready(start(sandbox, term))
+    x, y = find_cell(term.screen(), " Buttons ")
+    term.click(x + 1, y)
+    screen = term.wait_screen("[ ] second check box")
+    x, y = find_cell(screen, "[ ] second check box")
+    term.click(x + 1, y)
+    pane(term, "gallery: second check box = true")
+    x, y = find_cell(term.screen(), "[ plain button ]")
+    term.click(x + 3, y)
+    pane(term, "gallery: plain button clicked")
+    quit_and_check(term)
+
+
+def test_second_window_resize_and_a_view_larger_than_the_screen(sandbox, term):
+    ready(start(sandbox, term))
+    show_tab(term, "Actions", "[ open a second window ]")
+    focus(term, "Button", "open a second window")
+    term.keys("Enter")
+    term.wait_screen(" second window")
+    term.wait_screen("closing this window leaves the program running")
+    term.keys("F8")
+    pane(term, "gallery: second window closed")
+    term.wait_screen(" gallery ")
+    assert term.status() is None
+
+    focus(term, "Button", "build many widgets")
+    term.keys("Enter")
+    term.wait_screen(re.compile(r"rows 1-\d+/50"), timeout=60 * SCALE)
+    pane(term, "gallery: built many widgets")
+    assert "label 50" not in term.screen()
+    term.keys("PPage")  # nothing above: stays
+    term.keys("NPage", "NPage")
+    term.wait_screen("label 50")
+    term.keys("PPage", "PPage")
+    term.wait_screen("label 1\n")
+
+    term.resize(60, 20)
+    screen = term.wait_screen(re.compile(r"rows 1-\d+/50 \[x\]\s*\n"))
+    assert all(len(line) <= 60 for line in screen.splitlines())
+    # Two windows now: the list switches back to the gallery.
+    term.keys("F3")
+    term.wait_screen("windows")
+    term.keys("Home", "Enter")
+    term.wait_screen(" gallery ")
+    quit_and_check(term)
+
+
+def test_log_lines_go_to_the_pane_then_to_standard_error(sandbox, term):
+    ready(start(sandbox, term))
+    show_tab(term, "Buttons", "[ plain button ]")
+    focus(term, "Button", "plain button")
+    term.keys("Enter")
+    pane(term, "gallery: plain button clicked")
+    assert "plain button clicked" not in term.stderr()
+    # Once, and inside the pane: never written over the widgets.
+    lines = term.screen().splitlines()
+    rule = next(i for i, line in enumerate(lines) if line.startswith("── log"))
+    hits = [i for i, line in enumerate(lines) if "plain button clicked" in line]
+    assert len(hits) == 1 and hits[0] > rule, "\n".join(lines)
+    term.keys("F4")
+    term.wait_screen("gallery: plain button clicked", gone=True)
+    quit_and_check(term)
+    assert "gallery: plain button clicked" in strip_stamps(term.stderr())
+
+
+@pytest.mark.parametrize("end", ["sigterm", "status 2"])
+def test_other_ends_restore_the_terminal(sandbox, term, end):
+    ready(start(sandbox, term))
+    if end == "sigterm":
+        os.kill(term.pid(), signal.SIGTERM)
+        assert term.wait_exit() in (128 + signal.SIGTERM, 0)
+    else:
+        show_tab(term, "Actions", "[ end abnormally ]")
+        focus(term, "Button", "end abnormally")
+        term.keys("Enter")
+        assert term.wait_exit() == 2
+        assert "gallery: abnormal end asked for" in term.stderr()
+    term.assert_restored()
+
+
+def test_without_a_terminal_the_gallery_runs_on(sandbox):
+    sandbox.place("konsel")
+    env = sandbox.environment()
+    with open(sandbox.root / "stderr.txt", "wb") as err:
+        proc = subprocess.Popen(
+            ["setsid", str(sandbox.build / "gallery"), "--gui", "konsel"],
+            cwd=sandbox.cwd, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err,
+        )
+    try:
+        line = "brel/gui initToolkit() ERROR PluginChannel() returned nil for plugin: konsel"
+
+        def logged():
+            assert proc.poll() is None, (sandbox.root / "stderr.txt").read_text()
+            text = (sandbox.root / "stderr.txt").read_text(errors="replace")
+            return any(line in l for l in text.splitlines())
+
+        wait_until(logged, what="the no-queue line")
+        try:
+            proc.wait(QUIET * 2)
+        except subprocess.TimeoutExpired:
+            pass
+        assert proc.poll() is None, "the gallery ended without a terminal"
+    finally:
+        proc.kill()
+        proc.wait()
+
+
+def test_konsel_loaded_after_nocui_draws_the_replay_and_later_changes(sandbox, term):
+    extra = {
+        "NOCUI_SOCKET": str(sandbox.socket_path("nocui")),
+        "NOCUI_ACTIONS": str(sandbox.actions_path("nocui")),
+    }
+    start(sandbox, term, gui="nocui", extra_env=extra)
+
+    class Shim:
+        """What load_toolkit needs of a program, for one run in tmux."""
+
+        def __init__(self):
+            from harness import Client
+
+            self.ui = Client(sandbox.socket_path("nocui")).connect()
+
+        def client(self):
+            return self.ui
+
+        def wait_for_line(self, line):
+            wait_until(lambda: line in strip_stamps(term.stderr()), what=repr(line))
+
+    program = Shim()
+    program.ui.wait_find(LAST_WIDGET)
+    load_toolkit(program, "konsel")
+    ready(term)
+    term.keys("Left")
+    term.wait_screen("changed by the buttons")
+    program.ui.event(program.ui.wait_id("change other widgets"))
+    term.wait_screen("changed 1 times")
+    program.ui.event(program.ui.wait_id("change other widgets"))
+    term.wait_screen("changed 2 times")
+    term.keys("F10")
+    assert term.wait_exit() == 0
+    term.assert_restored()

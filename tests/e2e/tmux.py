@@ -1,0 +1,179 @@
+"""Runs a program in a tmux session of its own and reads its screen.
+
+Each Terminal is one tmux server on a private socket, so tests never meet
+each other's sessions or the user's. Waits poll capture-pane until the text
+appears or the time-out passes; nothing sleeps for a fixed time.
+"""
+
+import os
+import re
+import shlex
+import shutil
+import subprocess
+from pathlib import Path
+
+from harness import TIMEOUT, wait_until
+
+
+def have_tmux() -> bool:
+    return shutil.which("tmux") is not None
+
+
+class Terminal:
+    """A tmux session running a shell script that wraps the program: it saves
+    `stty -g` before and after, and the program's exit status."""
+
+    def __init__(self, sandbox, width=120, height=40):
+        self.sandbox = sandbox
+        self.width = width
+        self.height = height
+        self.dir = sandbox.root / "tmux"
+        self.dir.mkdir(exist_ok=True)
+        self.socket = sandbox.sockets / "tmux.sock"
+        self.started = False
+
+    def tmux(self, *args, check=True) -> str:
+        out = subprocess.run(
+            ["tmux", "-S", str(self.socket), *args],
+            capture_output=True,
+            text=True,
+            check=False,
+        )
+        if check and out.returncode != 0:
+            raise AssertionError(f"tmux {' '.join(args)} failed: {out.stderr.strip()}")
+        return out.stdout
+
+    def start(self, argv, env):
+        """Runs argv with env in the session; standard error goes to a file."""
+        script = self.dir / "run.sh"
+        exports = "".join(f"export {k}={shlex.quote(v)}\n" for k, v in env.items())
+        script.write_text(
+            "#!/bin/sh\n"
+            f"{exports}"
+            f"cd {shlex.quote(str(self.sandbox.cwd))}\n"
+            f"stty -g > {self.dir}/stty-before\n"
+            f"{' '.join(shlex.quote(a) for a in argv)} 2> {self.dir}/stderr &\n"
+            f"echo $! > {self.dir}/pid\n"
+            "wait $!\n"
+            f"echo $? > {self.dir}/status.tmp\n"
+            f"stty -g > {self.dir}/stty-after\n"
+            f"mv {self.dir}/status.tmp {self.dir}/status\n"
+            # Keep the pane open so its flags can be read after the end.
+            "exec sleep 600\n"
+        )
+        script.chmod(0o755)
+        self.tmux(
+            "-f", "/dev/null", "new-session", "-d", "-s", "t",
+            "-x", str(self.width), "-y", str(self.height), str(script),
+        )
+        self.started = True
+
+    # --- the screen -------------------------------------------------------
+    def screen(self) -> str:
+        return self.tmux("capture-pane", "-p", "-t", "t")
+
+    def wait_screen(self, pattern, timeout=None, gone=False):
+        """Waits until the screen shows pattern (a text or compiled regex),
+        or no longer shows it when gone; returns the screen."""
+
+        def seen():
+            s = self.screen()
+            found = pattern.search(s) if isinstance(pattern, re.Pattern) else pattern in s
+            if bool(found) != gone:
+                return s
+            if self.status() is not None and not gone:
+                raise AssertionError(
+                    f"the program ended (status {self.status()}) before {pattern!r} showed;"
+                    f" screen:\n{s}\nstderr:\n{self.stderr()[-3000:]}"
+                )
+            return None
+
+        try:
+            return wait_until(seen, timeout, f"{pattern!r} on the screen", interval=0.05)
+        except AssertionError as e:
+            raise AssertionError(f"{e}; the screen was:\n{self.screen()}") from None
+
+    def flags(self) -> str:
+        return self.tmux("display", "-p", "-t", "t", "#{alternate_on} #{mouse_any_flag} #{cursor_flag}").strip()
+
+    # --- input ------------------------------------------------------------
+    def keys(self, *keys):
+        self.tmux("send-keys", "-t", "t", *keys)
+
+    def type(self, text: str):
+        self.tmux("send-keys", "-t", "t", "-l", text)
+
+    def click(self, x: int, y: int):
+        """A left click at column x, row y (from 0) as X10 mouse reports:
+        a press, then a release."""
+        for button in (0, 3):
+            data = bytes([0x1B, ord("["), ord("M"), 32 + button, 33 + x, 33 + y])
+            self.tmux("send-keys", "-t", "t", "-H", *(f"{b:02x}" for b in data))
+
+    def resize(self, width: int, height: int):
+        self.tmux("resize-window", "-t", "t", "-x", str(width), "-y", str(height))
+
+    # --- the program ------------------------------------------------------
+    def pid(self) -> int:
+        path = self.dir / "pid"
+        wait_until(lambda: path.exists() and path.read_text().strip(), what="the program's pid")
+        return int(path.read_text())
+
+    def status(self):
+        path = self.dir / "status"
+        return int(path.read_text()) if path.exists() else None
+
+    def wait_exit(self, timeout=None) -> int:
+        wait_until(lambda: self.status() is not None, timeout, "the program to end")
+        return self.status()
+
+    def stderr(self) -> str:
+        try:
+            return (self.dir / "stderr").read_text(errors="replace")
+        except FileNotFoundError:
+            return ""
+
+    def stty(self):
+        return (
+            (self.dir / "stty-before").read_text().strip(),
+            (self.dir / "stty-after").read_text().strip(),
+        )
+
+    def assert_restored(self):
+        """The terminal as it was found: same modes, main screen, mouse
+        reporting off, cursor shown."""
+        before, after = self.stty()
+        assert before == after, f"stty before {before!r}, after {after!r}"
+        wait_until(lambda: self.flags() == "0 0 1", 5, "tmux's flags to read 0 0 1")
+
+    def close(self):
+        if self.started:
+            self.tmux("kill-server", check=False)
+            self.started = False
+
+
+def find_cell(screen: str, text: str):
+    """Column and row of text on the screen."""
+    for row, line in enumerate(screen.splitlines()):
+        col = line.find(text)
+        if col >= 0:
+            # Columns count characters; box-drawing characters are one wide.
+            return col, row
+    raise AssertionError(f"{text!r} is not on the screen:\n{screen}")
+
+
+def konsel_env(sandbox, extra=None) -> dict:
+    env = {
+        "HOME": str(sandbox.home),
+        "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+        "TERM": "tmux-256color" if Path("/usr/share/terminfo/t/tmux-256color").exists()
+        or Path("/lib/terminfo/t/tmux-256color").exists() else "screen",
+    }
+    for key, value in os.environ.items():
+        if key.endswith("SAN_OPTIONS") or key.startswith("BREL_"):
+            env[key] = value
+    env.update(extra or {})
+    return env
+
+
+__all__ = ["Terminal", "find_cell", "have_tmux", "konsel_env", "TIMEOUT"]
