@@ -130,8 +130,10 @@ void Ui::uiLoop() {
             layout = layout || a.layout;
             dirty = dirty || a.redraw;
             if (a.log) {
-                lines.appendLine(*a.log);
-                dirty = true;
+                // Through standard error like every other line: into the pane
+                // while caught, and so onto the real standard error at the end.
+                const std::string line = *a.log + "\n";
+                [[maybe_unused]] const ssize_t n = ::write(2, line.data(), line.size());
             }
             if (rec.ActionType == gui::ActionType::CloseToolkit && !suspended) {
                 // Stop drawing and give the terminal back; records are still taken.
