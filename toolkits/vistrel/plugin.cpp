@@ -98,11 +98,14 @@ void start(gui::ActionQueue* guiChan) {
         return;
     }
     tee = vistrel::StderrTee::start(toLogView);
-    // The library ends with quick_exit; tools and tests may use exit.
     std::at_quick_exit(restoreStderr);
-    std::atexit(atExit);
     auto* events = new vistrel::EventSender(guiChan);
     Builder* builder = vistrel::startGuiThread(events);
+    // The library ends with quick_exit; tools and tests may use exit, whose
+    // handlers run in the reverse order of registration. Registered once Qt
+    // is up, so the GUI thread is parked before the destructors of the
+    // globals Qt made while starting.
+    std::atexit(atExit);
     if (builder == nullptr) {
         std::fprintf(stderr, "vistrel: cannot start: the GUI did not get ready; its records are dropped\n");
         vistrel::startDrain(actions);
