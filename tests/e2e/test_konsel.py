@@ -310,3 +310,18 @@ def test_konsel_loaded_after_nocui_draws_the_replay_and_later_changes(sandbox, t
     term.keys("F10")
     assert term.wait_exit() == 0
     term.assert_restored()
+
+
+def test_closing_the_toolkit_gives_the_terminal_back_and_the_program_runs_on(sandbox, term):
+    ready(start(sandbox, term))
+    show_tab(term, "Actions", "[ close the toolkit named above ]")
+    focus(term, "Button", "close the toolkit named above")
+    term.keys("Enter")
+    wait_until(lambda: term.flags() == "0 0 1", what="the terminal given back")
+    # What the pane held is on the real standard error now, and later lines go there directly.
+    wait_until(lambda: "gallery: closing toolkit konsel" in strip_stamps(term.stderr()), what="the log written back")
+    assert term.status() is None
+    assert "[ plain button ]" not in term.screen()
+    os.kill(term.pid(), signal.SIGTERM)
+    term.wait_exit()
+    term.assert_restored()
