@@ -7,6 +7,7 @@
 // standard error to the terminal and to the log view.
 #include <QMetaObject>
 #include <QString>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -76,11 +77,12 @@ void toLogView(std::string_view text) {
         Qt::QueuedConnection);
 }
 
-vistrel::StderrTee* tee = nullptr;  // set once by start, before any exit handler runs
+// Set once by start; read by the exit handlers, on whichever thread ends the process.
+std::atomic<vistrel::StderrTee*> tee{nullptr};
 
 void restoreStderr() {
-    if (tee != nullptr) {
-        tee->restore();
+    if (vistrel::StderrTee* t = tee.load()) {
+        t->restore();
     }
 }
 
@@ -97,7 +99,7 @@ void start(gui::ActionQueue* guiChan) {
         vistrel::startDrain(actions);
         return;
     }
-    tee = vistrel::StderrTee::start(toLogView);
+    tee.store(vistrel::StderrTee::start(toLogView));
     std::at_quick_exit(restoreStderr);
     auto* events = new vistrel::EventSender(guiChan);
     Builder* builder = vistrel::startGuiThread(events);
