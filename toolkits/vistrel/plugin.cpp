@@ -73,6 +73,7 @@ void toLogView(std::string_view text) {
                 g.posted = false;
             }
             b->appendLog(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+            vistrel::rearmExitGuard();
         },
         Qt::QueuedConnection);
 }
@@ -106,8 +107,8 @@ void start(gui::ActionQueue* guiChan) {
     // The library ends with quick_exit; tools and tests may use exit, whose
     // handlers run in the reverse order of registration. Registered once Qt
     // is up, so the GUI thread is parked before the destructors of the
-    // globals Qt made while starting.
-    std::atexit(atExit);
+    // globals Qt made while starting (and again later, see rearmExitGuard).
+    vistrel::armExitGuard(atExit);
     if (builder == nullptr) {
         std::fprintf(stderr, "vistrel: cannot start: the GUI did not get ready; its records are dropped\n");
         vistrel::startDrain(actions);
