@@ -69,7 +69,7 @@ enum class ActionType : std::int64_t {
     EnableDebug = 22,
 };
 
-// Names as printed in log lines. Values without a name print as an error text;
+// [thread-safe] Names as printed in log lines. Values without a name print as an error text;
 // the kinds from User on have no printable name by design, although they are
 // valid kinds on the queues.
 inline std::string_view String(WidgetType t) {
@@ -100,7 +100,8 @@ inline std::string_view String(ActionType t) {
 }
 
 // One change to the widget tree (library to plug-in) or one user event
-// (plug-in to library). Travels by value; each plug-in gets its own copy.
+// (plug-in to library). Travels by value; each plug-in gets its own copy, so
+// no thread ever shares one.
 struct Action {
     gui::ActionType ActionType = gui::ActionType::Add;
     gui::WidgetType WidgetType = gui::WidgetType::Unknown;

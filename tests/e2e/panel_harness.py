@@ -17,7 +17,7 @@ from pathlib import Path
 
 import pytest
 
-from harness import SCALE, TIMEOUT, Sandbox, build_dir, strip_stamps, wait_until
+from harness import _STAMP, SCALE, TIMEOUT, Sandbox, build_dir, strip_stamps, wait_until
 
 PANEL = "brel-cloudflare"
 # The main window's last widget: once nocui has it, the window is complete.
@@ -200,8 +200,18 @@ class Panel:
         return self.program.lines()
 
     def app_lines(self) -> list:
-        """Standard error without the library's own lines."""
-        return [l for l in self.lines() if not l.startswith("brel/gui") and not l.startswith("init()")]
+        """The panel's own log lines: stamped lines of standard error without
+        the library's ("brel/gui", "init()"). Lines without a stamp are the
+        rest of a value that holds line breaks (the tree listings print the
+        first tab's label), so they are left out too."""
+        out = []
+        for line in self.program.stderr().splitlines():
+            if not _STAMP.match(line):
+                continue
+            text = _STAMP.sub("", line, count=1)
+            if not text.startswith("brel/gui") and not text.startswith("init()"):
+                out.append(text)
+        return out
 
     def count_lines(self, pattern) -> int:
         return self.program.count(pattern)

@@ -137,7 +137,7 @@ def test_typing_picking_toggling_and_numbers_reach_the_program(sandbox, term):
 
     focus(term, "Textbox", "password entry")
     term.type("sécret")
-    pane(term, "gallery: password entry changed, characters = 6")
+    pane(term, "gallery: password entry changed = ******")
     screen = term.wait_screen("[******")
     assert "sécret" not in screen
 
@@ -199,9 +199,14 @@ def test_second_window_resize_and_a_view_larger_than_the_screen(sandbox, term):
     term.wait_screen("label 50")
     term.keys("PPage", "PPage")
     term.wait_screen("label 1\n")
+    term.wheel(10, 10)
+    term.wheel(10, 10)
+    term.wait_screen(re.compile(r"rows 7-\d+/50"))
+    term.wheel(10, 10, down=False)
+    term.wait_screen(re.compile(r"rows 4-\d+/50"))
 
     term.resize(60, 20)
-    screen = term.wait_screen(re.compile(r"rows 1-\d+/50 \[x\]\s*\n"))
+    screen = term.wait_screen(re.compile(r"rows \d+-\d+/50 \[x\]\s*\n"))
     assert all(len(line) <= 60 for line in screen.splitlines())
     # Two windows now: the list switches back to the gallery.
     term.keys("F3")

@@ -66,7 +66,8 @@ void texts(Node* window) {
     Node* secret = tab->NewPasswordEntry("password entry");
     // Its value never goes to the log, only its length.
     secret->SetCustom([secret] {
-        gui::Log("gallery:", secret->Name, "changed =", gui::passwordMask(secret->GetText()));
+        const auto characters = static_cast<std::int64_t>(gui::passwordMask(secret->GetText()).size());
+        gui::Log("gallery:", secret->Name, "changed, characters =", characters);
     });
     Node* lines = tab->NewTextbox("text box");
     lines->SetCustom([lines] { reportValue(lines); });
