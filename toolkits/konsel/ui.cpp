@@ -18,8 +18,9 @@ namespace {
 
 // Room for bursts, so the library's sends rarely wait for a thread switch.
 constexpr std::size_t actionCapacity = 1024;
-// How long an exit waits for the UI thread to give the terminal back.
-constexpr std::chrono::seconds stopLimit{2};
+// How long an exit waits for the UI thread to give the terminal back: longer
+// than the log capture's own wait for the pipe's end, which it includes.
+constexpr std::chrono::seconds stopLimit{5};
 
 }  // namespace
 
