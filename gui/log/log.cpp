@@ -145,7 +145,7 @@ std::string formatDouble(double v) {
     const bool sci = mag != 0 && (mag < 1e-4 || mag >= 1e21);
     const auto r = std::to_chars(buf, buf + sizeof buf, v,
                                  sci ? std::chars_format::scientific : std::chars_format::fixed);
-    return std::string(buf, r.ptr);
+    return {buf, r.ptr};
 }
 
 std::string formatAddress(const void* p) {

@@ -3,7 +3,7 @@
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <fcntl.h>
-#include <locale.h>
+#include <clocale>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -3,7 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <httplib.h>
 #include <openssl/rand.h>
-#include <signal.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <cstdio>

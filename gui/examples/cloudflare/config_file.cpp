@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <system_error>
 
 #include "gui/examples/cloudflare/settings.hpp"
 #include "gui/log/log.hpp"
@@ -100,7 +101,7 @@ std::vector<std::string> splitFields(std::string_view line) {
 std::optional<std::string> readFileLineByLine(const std::string& filename, ZoneMap& map) {
     const int fd = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        return std::string("open ") + filename + ": " + std::strerror(errno);
+        return std::string("open ") + filename + ": " + std::generic_category().message(errno);
     }
     const Fd closer{fd};  // closed on every path out
     gui::LogLine("readFileLineByLine() =", filename);
@@ -116,7 +117,7 @@ std::optional<std::string> readZoneLines(int fd, ZoneMap& map, LinePrinter print
             if (errno == EINTR) {
                 continue;
             }
-            return std::string("read: ") + std::strerror(errno);
+            return std::string("read: ") + std::generic_category().message(errno);
         }
         const bool atEnd = got == 0;
         pending.append(chunk, static_cast<std::size_t>(got));
