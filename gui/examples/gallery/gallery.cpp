@@ -66,8 +66,7 @@ void texts(Node* window) {
     Node* secret = tab->NewPasswordEntry("password entry");
     // Its value never goes to the log, only its length.
     secret->SetCustom([secret] {
-        const auto characters = static_cast<std::int64_t>(gui::passwordMask(secret->GetText()).size());
-        gui::Log("gallery:", secret->Name, "changed, characters =", characters);
+        gui::Log("gallery:", secret->Name, "changed =", gui::passwordMask(secret->GetText()));
     });
     Node* lines = tab->NewTextbox("text box");
     lines->SetCustom([lines] { reportValue(lines); });
