@@ -1,6 +1,7 @@
 // The real headless toolkit (build/toolkit/nocui.so) at 1k, 10k, 100k and 1M
 // widgets: the replay of the whole tree until its mirror has every node, with
-// the default log switches, and `find NAME` on its control socket.
+// the default log switches; live changes until the mirror has them; and
+// `find NAME` on its control socket. Send pause 0 (bench/no_pause.cpp).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -77,7 +78,8 @@ const std::optional<Toolkit>& toolkit() {
 // of a complete mirror: the replay sends it last.
 gui::Node* treeWithMarker(benchmark::State& state) {
     bench::TreeShape::instance().growTo(state.range(0));
-    return gui::me.rootNode->NewWindow("marker " + std::to_string(state.range(0)));
+    // Named by the next id: the benchmark library may call a function more than once.
+    return gui::me.rootNode->NewWindow("marker " + std::to_string(gui::me.counter));
 }
 
 // What loading a toolkit sends (InitToolkit, which empties the mirror, then
@@ -133,6 +135,42 @@ void BM_ReplayIntoNocui(benchmark::State& state) {
     state.counters["tree_nodes"] = records;
 }
 
+// Live changes into a tree of range(0) widgets: 1,000 labels made one after
+// another (each an Add through sendAction, pause 0), timed until the toolkit
+// lists the last one, so the figure is per record with the mirror keeping up.
+void BM_LiveIntoNocui(benchmark::State& state) {
+    const auto& t = toolkit();
+    if (!t) {
+        state.SkipWithError("toolkit/nocui.so is not built or did not load");
+        return;
+    }
+    gui::Node* marker = treeWithMarker(state);
+    bench::ControlClient client(t->socket);
+    if (!client.connected() || !bench::waitUntilListed(client, marker->Name, marker->id)) {
+        state.SkipWithError("the toolkit's socket did not answer");
+        return;
+    }
+    constexpr int perPass = 1'000;
+    gui::Node* box = marker->NewBox("live", false);
+    double seconds = 0;
+    for (auto _ : state) {
+        const std::string last = "live last " + std::to_string(gui::me.counter + perPass - 1);
+        const auto start = Clock::now();
+        for (int i = 0; i < perPass - 1; ++i) {
+            box->NewLabel("live");
+        }
+        gui::Node* end = box->NewLabel(last);
+        const bool listed = bench::waitUntilListed(client, end->Name, end->id);
+        seconds += std::chrono::duration<double>(Clock::now() - start).count();
+        if (!listed) {
+            state.SkipWithError("the mirror did not catch up");
+            return;
+        }
+    }
+    state.counters["us_per_record"] = seconds * 1e6 / (static_cast<double>(state.iterations()) * perPass);
+    state.counters["tree_nodes"] = static_cast<double>(gui::me.counter);
+}
+
 // `find NAME` for a unique name (each box has its own), a line out and a line
 // back on the socket.
 void BM_FindThroughNocui(benchmark::State& state) {
@@ -171,13 +209,19 @@ int main(int argc, char** argv) {
     for (const std::int64_t n : {1'000, 10'000, 100'000, 1'000'000}) {
         benchmark::RegisterBenchmark("BM_ReplayIntoNocui", BM_ReplayIntoNocui)
             ->Arg(n)
-            ->Iterations(std::max<std::int64_t>(3, 1'000'000 / n))
+            ->Iterations(n <= 1'000 ? 50 : n <= 10'000 ? 20 : n <= 100'000 ? 5 : 3)
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_FindThroughNocui", BM_FindThroughNocui)
             ->Arg(n)
             ->UseRealTime()
             ->Unit(benchmark::kMicrosecond);
+        // Last at each size: its labels stay in the tree.
+        benchmark::RegisterBenchmark("BM_LiveIntoNocui", BM_LiveIntoNocui)
+            ->Arg(n)
+            ->Iterations(5)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

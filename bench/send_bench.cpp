@@ -54,22 +54,13 @@ void BM_SendAction(benchmark::State& state) {
     timePerRecord(state, [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
 }
 
+// scripts/bench runs each program five times for the spread.
 #ifdef BENCH_NO_PAUSE
-BENCHMARK(BM_SendAction)->Repetitions(5)->ReportAggregatesOnly(true)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SendAction)->UseRealTime()->Unit(benchmark::kMicrosecond);
 #else
-// Each iteration costs at least the pause, so few of them, repeated.
-BENCHMARK(BM_SendAction)
-    ->Iterations(200)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PauseAlone)
-    ->Iterations(200)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+// Each iteration costs at least the pause, so few of them.
+BENCHMARK(BM_SendAction)->Iterations(200)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PauseAlone)->Iterations(200)->UseRealTime()->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The tree operations at 1k, 10k, 100k and 1M widgets, per operation, with the
-// send pause at 0 and no plug-in: create, FindId, and Delete of the last of
-// k siblings. Sizes run in rising order on one growing tree; every figure
+// send pause at 0 and no plug-in: create, FindId (spread ids and one id), and
+// Delete of the last of k siblings. Sizes run in rising order on one growing tree; every figure
 // carries the tree's real node count at the time.
 #include <benchmark/benchmark.h>
 
@@ -45,6 +45,18 @@ void BM_FindId(benchmark::State& state) {
     treeNodes(state);
 }
 
+// FindId from the root for one id, the last widget made, over and over, as
+// the event loop looks up the widget a user keeps clicking: the walk the
+// definition describes would pass every other node first.
+void BM_FindIdLast(benchmark::State& state) {
+    bench::TreeShape::instance().growTo(state.range(0));
+    const std::int64_t last = gui::me.counter - 1;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(gui::me.rootNode->FindId(last));
+    }
+    treeNodes(state);
+}
+
 // Delete of the last of range(0) siblings, which walks past all the others.
 // Only the Delete is timed; a new last child replaces the deleted one.
 void BM_DeleteLast(benchmark::State& state) {
@@ -73,8 +85,10 @@ void BM_DeleteLast(benchmark::State& state) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     for (const std::int64_t n : {1'000, 10'000, 100'000, 1'000'000}) {
-        benchmark::RegisterBenchmark("BM_Create", BM_Create)->Arg(n)->Iterations(10'000)->Unit(benchmark::kMicrosecond);
+        // FindId first, on the tree as grown; the others add to it.
         benchmark::RegisterBenchmark("BM_FindId", BM_FindId)->Arg(n)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("BM_FindIdLast", BM_FindIdLast)->Arg(n)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("BM_Create", BM_Create)->Arg(n)->Iterations(1'000)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("BM_DeleteLast", BM_DeleteLast)
             ->Arg(n)
             ->Iterations(std::max<std::int64_t>(20, 10'000'000 / n))

@@ -126,7 +126,8 @@ Exchange perform(const Timeouts& timeouts, const std::string& url, const std::ve
     if (hasBody) {
         set(CURLOPT_POST, 1L);
         set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-        set(CURLOPT_POSTFIELDS, body.data());
+        // Never a null pointer: curl would then read the body from stdin.
+        set(CURLOPT_POSTFIELDS, body.empty() ? "" : body.data());
     } else {
         set(CURLOPT_HTTPGET, 1L);
     }

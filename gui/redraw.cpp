@@ -5,6 +5,10 @@
 #include "gui/node_internal.hpp"
 #include "gui/log/log.hpp"
 
+#include <iterator>
+#include <string>
+#include <vector>
+
 namespace gui {
 
 void redraw(Node* n, aplug* p) {
@@ -13,24 +17,30 @@ void redraw(Node* n, aplug* p) {
     }
     // Pre-order with an explicit stack, so a deep tree cannot exhaust the
     // caller's stack. Records go out in batches: one lock and one wake-up of
-    // the plug-in's reader per batch instead of per node.
+    // the plug-in's reader per batch instead of per node, and the batch's
+    // log lines are written just before it with one write.
     constexpr std::size_t batchSize = 256;
     std::vector<Action> batch;
     batch.reserve(batchSize);
+    std::string lines;
     const auto flush = [&] {
-        p->pluginChan->sendAll(batch.begin(), batch.end());
+        logdetail::writeLines(lines);
+        lines.clear();
+        p->pluginChan->sendAll(std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
         batch.clear();
     };
     std::vector<Node*> todo{n};
     while (!todo.empty()) {
         Node* cur = todo.back();
         todo.pop_back();
-        log(logNow, "redo()", p->name, cur->id, cur->WidgetType, cur->Name);
         {
             detail::TreeGuard tree(detail::treeLock());
             batch.push_back(detail::newActionLocked(cur, ActionType::Add));
             todo.insert(todo.end(), cur->children.rbegin(), cur->children.rend());
         }
+        const Action& a = batch.back();
+        SetWhere("brel/gui");  // as log() does before each of the library's lines
+        appendLog(lines, logNow, "redo()", p->name, a.WidgetId, a.WidgetType, a.Name);
         if (batch.size() == batchSize) {
             flush();
         }

@@ -69,7 +69,7 @@ void SetWhere(std::string_view where) {
 
 namespace logdetail {
 
-void writeLine(std::string_view text) {
+void appendLine(std::string& out, std::string_view text) {
     // The stamp changes once a second; formatting it (and the time zone
     // look-up behind localtime_r) for every line would cost more than the line.
     thread_local std::time_t stampTime = -1;
@@ -82,13 +82,24 @@ void writeLine(std::string_view text) {
         n = std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S ", &local);
         stampTime = now;
     }
-    std::string line;
-    line.reserve(n + text.size() + 1);
-    line.append(stamp, n);
-    line.append(text);
-    line += '\n';
+    out.append(stamp, n);
+    out.append(text);
+    out += '\n';
+}
+
+void writeLines(std::string_view lines) {
+    if (lines.empty()) {
+        return;
+    }
     std::lock_guard lock(lineMutex());
-    writeAll(STDERR_FILENO, line);  // nowhere left to report a failing standard error
+    writeAll(STDERR_FILENO, lines);  // nowhere left to report a failing standard error
+}
+
+void writeLine(std::string_view text) {
+    std::string line;
+    line.reserve(32 + text.size());
+    appendLine(line, text);
+    writeLines(line);
 }
 
 void writeDeepDump(const std::string& text) {

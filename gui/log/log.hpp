@@ -58,6 +58,10 @@ inline std::atomic<std::int64_t> listChildrenDepth{0};
 namespace logdetail {
 // Writes "date time text\n" with one write(2) under the line logger's lock.
 void writeLine(std::string_view text);
+// Appends "date time text\n" to out, for writeLines.
+void appendLine(std::string& out, std::string_view text);
+// Writes whole lines made by appendLine with one write(2) under the lock.
+void writeLines(std::string_view lines);
 void writeDeepDump(const std::string& text);
 // Flushes, runs the leak check in sanitizer builds and ends the process with
 // std::quick_exit(status), so plug-ins' at_quick_exit handlers run but no
@@ -106,6 +110,24 @@ void Log(const First& first, const Rest&... rest) {
     }
 }
 inline void Log() {}
+
+// The line Log(values...) would write, appended to out (or nothing, as Log
+// would write nothing), so a caller that logs many lines in a row can write
+// them at once with logdetail::writeLines: each line stays whole and in order.
+template <class First, class... Rest>
+void appendLog(std::string& out, const First& first, const Rest&... rest) {
+    if (LOGOFF.load()) {
+        return;
+    }
+    if constexpr (logdetail::isSwitch<First>) {
+        if (logdetail::switchValue(first)) {
+            logdetail::appendLine(out, logfmt::join(Where(), rest...));
+        }
+    } else {
+        static_assert(!std::is_same_v<First, DeepDumpMarker>, "a deep dump is not a line");
+        logdetail::appendLine(out, logfmt::join(first, rest...));
+    }
+}
 
 // Pauses the calling thread by its first value: a floating-point number is
 // seconds (to the millisecond, truncated), an integer whole seconds, nothing

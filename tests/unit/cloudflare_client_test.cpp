@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -45,7 +46,19 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+#ifdef BREL_TSAN_BUILD
+        // The sandbox stands on the system's HTTP library, which is not built
+        // for the thread sanitizer: its reports would be about that code.
+        for (auto& e : env) {
+            if (e.starts_with("TSAN_OPTIONS=")) e += ":report_bugs=0";
+        }
+#endif
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
         readSettings(out[0]);
@@ -144,6 +157,39 @@ std::size_t count(const std::string& text, const std::string& part) {
     return n;
 }
 
+TEST(Timeouts, DefaultsAndTheirSettings) {
+    struct Case {
+        const char* connect;
+        const char* whole;
+        std::chrono::milliseconds wantConnect, wantWhole;
+    };
+    const std::vector<Case> cases = {
+        {nullptr, nullptr, 10000ms, 30000ms},
+        {"2", "0.25", 2000ms, 250ms},
+        {"0.0001", "86400", 1ms, 86400000ms},
+        {"0", "-1", 10000ms, 30000ms},      // not positive: ignored
+        {"abc", "5s", 10000ms, 30000ms},    // not a number: ignored
+        {"", "86401", 10000ms, 30000ms},    // empty, beyond a day: ignored
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.connect ? c.connect : "unset") + " / " + (c.whole ? c.whole : "unset"));
+        auto set = [](const char* name, const char* value) {
+            if (value == nullptr) {
+                ::unsetenv(name);
+            } else {
+                ::setenv(name, value, 1);
+            }
+        };
+        set("CF_API_CONNECT_TIMEOUT", c.connect);
+        set("CF_API_TIMEOUT", c.whole);
+        auto t = cloudflare::DefaultTimeouts();
+        EXPECT_EQ(t.connect, c.wantConnect);
+        EXPECT_EQ(t.whole, c.wantWhole);
+    }
+    ::unsetenv("CF_API_CONNECT_TIMEOUT");
+    ::unsetenv("CF_API_TIMEOUT");
+}
+
 TEST(Client, SendsExactlyTheRequestsOfTheAPI) {
     Sandbox s({"--http"});
     ASSERT_TRUE(s.ready());
@@ -180,6 +226,45 @@ TEST(Client, SendsExactlyTheRequestsOfTheAPI) {
     std::string quotedBody;
     cloudflare::AppendJSONString(quotedBody, body);
     EXPECT_NE(seen.find("\"body\": " + quotedBody), std::string::npos);
+    // The log file holds the same, one line per request, the key masked.
+    std::ifstream file(s.get("CF_SANDBOX_LOG"));
+    std::string line, all;
+    int lines = 0;
+    while (std::getline(file, line)) {
+        ++lines;
+        all += line;
+    }
+    EXPECT_EQ(lines, 3);
+    EXPECT_EQ(count(all, masked), 3u);
+    EXPECT_EQ(all.find(s.key()), std::string::npos);
+}
+
+TEST(Sandbox, SeedsFromAFileAndLogsFaultedRequests) {
+    char path[] = "/tmp/cf-sandbox-data-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const std::string data =
+        R"({"zones": [{"id": "z1", "name": "example.com", "records": [)"
+        R"({"type": "A", "name": "www", "content": "192.0.2.10", "ttl": 300, "proxied": true}]},)"
+        R"( {"name": "example.net"}]})";
+    ASSERT_EQ(write(fd, data.data(), data.size()), static_cast<ssize_t>(data.size()));
+    close(fd);
+    Sandbox s({"--http", "--data", path});
+    unlink(path);
+    ASSERT_TRUE(s.ready());
+    auto zones = quickClient().ListZones(s.base(), s.key(), s.email());
+    ASSERT_TRUE(zones.Records);
+    ASSERT_EQ(zones.Records->Result.size(), 2u);
+    EXPECT_EQ(zones.Records->Result[0].ID, "z1");
+    EXPECT_EQ(zones.Records->Result[1].Name, "example.net");
+    auto records = quickClient().ListRecords(s.base(), "z1", s.key(), s.email());
+    ASSERT_TRUE(records.Records);
+    ASSERT_EQ(records.Records->Result.size(), 1u);
+    const auto& r = records.Records->Result[0];
+    EXPECT_EQ(cloudflare::RecordLine(r), "{" + r.ID + " A www.example.com 192.0.2.10 true true 300}");
+    s.fault("mode=html");
+    (void)quickClient().ListZones(s.base(), s.key(), s.email());
+    EXPECT_EQ(count(s.requests(), "\"method\""), 3u);
 }
 
 TEST(Client, PagesThroughEveryPageInOrder) {
@@ -383,6 +468,14 @@ TEST(Client, RefusesToBuildUnsafeOrUnusableRequests) {
         ASSERT_TRUE(p.failure);
         EXPECT_EQ(p.failure->step, Step::Building);
     }
+    // A zone id goes into the URL unchanged, so one that would break the
+    // request line is refused by curl's parser.
+    for (const char* id : {"a\r\nX: y", "a b", "a\tb"}) {
+        SCOPED_TRACE(id);
+        auto r = quickClient().ListRecords(s.base(), id, s.key(), s.email());
+        ASSERT_TRUE(r.failure);
+        EXPECT_EQ(r.failure->step, Step::Building);
+    }
     EXPECT_EQ(s.requests(), "[]");
 }
 
@@ -425,6 +518,7 @@ TEST(Sandbox, ValidatesNewRecordsLikeTheAPI) {
         {"comment kept", cloudflare::RequestBody("192.0.2.7", "c", "A", 60, false), 200,
          R"("comment":"BREL DNS Control Panel")"},
         {"not JSON", "{", 400, "9207"},
+        {"empty body", "", 400, "9207"},
         {"ttl as text", R"({"type": "A", "name": "a", "content": "192.0.2.1", "ttl": "60"})", 400, "9207"},
     };
     for (const Case& c : cases) {

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <barrier>
+#include <chrono>
+#include <string>
 #include <thread>
 
 #include "gui/log/log.hpp"
@@ -118,6 +120,77 @@ TEST(Concurrency, MirrorsEqualTheTreeWhenAPlugInJoinsMidway) {
         ASSERT_TRUE(sameRecord(b[i], a[offset + i - 1 - replay])) << "record " << i;
     }
     EXPECT_EQ(b.back().S, "final");
+}
+
+TEST(Concurrency, LockedReadsBesideEventsAndChanges) {
+    // What a debug window reads from a callback (a subtree with depths, a
+    // grid's children and cursor, a node's record) while the event loop
+    // stores event values and another thread adds and deletes children.
+    // The sanitizer build reports any read that is not under the tree lock.
+    debugError = false;  // no callbacks: "Custom() = nil" on every event
+    Node* w = me.rootNode->NewWindow("reads");
+    Node* grid = w->NewGrid("grid", 3, 3);
+    Node* entry = grid->NewEntryLine("entry");
+    Node* check = grid->NewCheckbox("check");
+    constexpr int rounds = 300;
+    std::atomic<bool> stop{false};
+    std::thread changer([&] {
+        for (int i = 0; i < rounds; ++i) {
+            Node* n = grid->NewLabel("l");
+            if (i % 3 == 0) {
+                grid->Delete(n);
+            }
+        }
+    });
+    std::thread events([&] {
+        for (int i = 0; i < rounds; ++i) {
+            Action e;
+            e.ActionType = ActionType::User;
+            e.WidgetId = i % 2 == 0 ? entry->id : check->id;
+            e.S = std::to_string(i);
+            e.B = i % 4 == 0;
+            me.guiChan->send(e);
+        }
+    });
+    std::string problem;
+    std::thread reader([&] {
+        while (!stop.load() && problem.empty()) {
+            const auto all = w->Subtree();
+            for (std::size_t i = 1; i < all.size(); ++i) {
+                if (all[i].depth < 1 || all[i].depth > all[i - 1].depth + 1) {
+                    problem = "depth out of order at " + std::to_string(i);
+                }
+            }
+            for (Node* c : grid->Children()) {
+                if (c->Parent() != grid) {
+                    problem = "a child of the grid names another parent";
+                }
+            }
+            const Node::Cell next = grid->Next();
+            if (next.w < 1 || next.w > 3 || next.h < 1) {
+                problem = "cursor off the grid";
+            }
+            const Action a = newAction(entry, ActionType::Set);
+            if (a.WidgetId != entry->id || me.rootNode->FindId(entry->id) != entry) {
+                problem = "the entry's record or look-up went wrong";
+            }
+        }
+    });
+    changer.join();
+    events.join();
+    // The last entry event was number rounds - 2; the loop stores it soon.
+    bool stored = false;
+    for (int i = 0; i < 500 && !stored; ++i) {
+        stored = newAction(entry, ActionType::Set).S == std::to_string(rounds - 2);
+        if (!stored) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    stop = true;
+    reader.join();
+    EXPECT_EQ(problem, "");
+    EXPECT_TRUE(stored);
+    EXPECT_EQ(grid->Children().size(), 2u + rounds - (rounds + 2) / 3);
 }
 
 }  // namespace

@@ -43,7 +43,8 @@ namespace {
     }
     if (dirty) {
         ::tcsetattr(1, TCSANOW, &original);
-        [[maybe_unused]] const ssize_t w = ::write(1, terminalResetSequence, sizeof terminalResetSequence - 1);
+        [[maybe_unused]] const ssize_t w =
+            ::write(1, terminalResetSequence, sizeof terminalResetSequence - 1);
         ::tcsetattr(1, TCSANOW, &original);
     }
     ::_exit(0);

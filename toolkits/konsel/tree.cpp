@@ -319,9 +319,8 @@ std::string Tree::describe(const Widget& w) const {
     const std::string value = w.password ? gui::passwordMask(w.S) : w.S;
     line += " S=" + value + " B=" + (w.B ? "true" : "false") + " I=" + std::to_string(w.I);
     line += " shown=" + std::string(w.shown ? "true" : "false") +
-            " enabled=" + (w.enabled ? "true" : "false") +
-            " box=" + std::to_string(w.box.x) + "," + std::to_string(w.box.y) + " " +
-            std::to_string(w.box.w) + "x" + std::to_string(w.box.h);
+            " enabled=" + (w.enabled ? "true" : "false") + " box=" + std::to_string(w.box.x) + "," +
+            std::to_string(w.box.y) + " " + std::to_string(w.box.w) + "x" + std::to_string(w.box.h);
     if (hasChoices(w.kind)) {
         line += " choices=" + std::to_string(w.choices.size());
     }

@@ -13,7 +13,7 @@ namespace sandbox {
 
 struct LoggedRequest {
     std::string method, path, body;
-    std::vector<std::pair<std::string, std::string>> headers;  // in the order received
+    std::vector<std::pair<std::string, std::string>> headers;  // sorted by name, as the HTTP library keeps them
     bool authOK = false;  // the key and e-mail matched the sandbox's
 };
 
