@@ -125,7 +125,7 @@ private:
     struct Shape {
         // An object's keys, as read; copies, since Tree::strings may move.
         std::vector<std::string> keys;
-        std::vector<std::uint32_t> order;    // their sorted order, duplicates dropped
+        std::vector<std::uint32_t> order;  // their sorted order, duplicates dropped
     };
 
     void sortShape(Shape& shape, std::vector<Member>::iterator first, std::size_t n) {
@@ -188,7 +188,8 @@ private:
         for (Shape& s : shapes_) {
             if (s.keys.size() != n) continue;
             bool same = true;
-            for (std::size_t i = 0; same && i < n; ++i) same = sameKey(s.keys[i], key(first[static_cast<std::ptrdiff_t>(i)]));
+            for (std::size_t i = 0; same && i < n; ++i)
+                same = sameKey(s.keys[i], key(first[static_cast<std::ptrdiff_t>(i)]));
             if (same) {
                 shape = &s;
                 break;

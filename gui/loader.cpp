@@ -51,8 +51,7 @@ Fn lookupEntry(aplug* p, const char* entry, const char* signature) {
     }
     const auto* descriptor = static_cast<const EntryPoint<Fn>*>(sym);
     if (!entryMatches(descriptor->header, signature) || descriptor->fn == nullptr) {
-        log(debugGui, "function name =", entry, "names didn't map correctly. Fix the plugin name =",
-            p->name);
+        log(debugGui, "function name =", entry, "names didn't map correctly. Fix the plugin name =", p->name);
         return nullptr;
     }
     return descriptor->fn;

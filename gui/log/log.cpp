@@ -1,7 +1,5 @@
 #include "gui/log/log.hpp"
 
-#include "gui/toolkit/write_all.hpp"
-
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -18,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "gui/toolkit/write_all.hpp"
+
 #if defined(BREL_SANITIZER_BUILD) && !defined(BREL_TSAN_BUILD)
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -32,7 +32,7 @@ namespace {
 // alternates between two prefixes keeps two texts, however often it switches.
 struct WhereTexts {
     std::atomic<const std::string*> current{nullptr};
-    std::mutex mutex;                            // guards texts, serialises writers
+    std::mutex mutex;                          // guards texts, serialises writers
     std::set<std::string, std::less<>> texts;  // node-based: a text never moves
 };
 WhereTexts& whereTexts() {

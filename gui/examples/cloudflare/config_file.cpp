@@ -20,7 +20,12 @@ namespace {
 std::size_t spaceAt(std::string_view s) {
     const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
     switch (b(0)) {
-        case ' ': case '\t': case '\n': case '\v': case '\f': case '\r':
+        case ' ':
+        case '\t':
+        case '\n':
+        case '\v':
+        case '\f':
+        case '\r':
             return 1;
         default:
             break;
