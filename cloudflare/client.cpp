@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -232,13 +231,12 @@ QueryResult Client::query(const std::string& url, std::string_view auth, std::st
     return out;
 }
 
-QueryResult Client::ListZones(std::string_view cloudflareURL, std::string_view auth,
-                              std::string_view email) const {
+QueryResult Client::ListZones(std::string_view cloudflareURL, std::string_view auth, std::string_view email) const {
     return query(ZoneListURL(cloudflareURL), auth, email);
 }
 
-QueryResult Client::ListRecords(std::string_view cloudflareURL, std::string_view zoneID,
-                                std::string_view auth, std::string_view email) const {
+QueryResult Client::ListRecords(std::string_view cloudflareURL, std::string_view zoneID, std::string_view auth,
+                                std::string_view email) const {
     return query(RecordListURL(cloudflareURL, zoneID), auth, email);
 }
 

@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "gui/locks_internal.hpp"
 #include "gui/log/log.hpp"
@@ -22,11 +22,17 @@
 namespace gui {
 namespace {
 
+std::string errorText(int err) { return std::generic_category().message(err); }
+
 std::optional<std::string> homeDirectory() {
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
         return std::string(home);
     }
-    if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) {
+    passwd entry{};
+    passwd* pw = nullptr;
+    std::string buffer(16384, '\0');
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &pw) == 0 && pw != nullptr &&
+        pw->pw_dir != nullptr) {
         return std::string(pw->pw_dir);
     }
     return std::nullopt;
@@ -45,8 +51,7 @@ Fn lookupEntry(aplug* p, const char* entry, const char* signature) {
     }
     const auto* descriptor = static_cast<const EntryPoint<Fn>*>(sym);
     if (!entryMatches(descriptor->header, signature) || descriptor->fn == nullptr) {
-        log(debugGui, "function name =", entry, "names didn't map correctly. Fix the plugin name =",
-            p->name);
+        log(debugGui, "function name =", entry, "names didn't map correctly. Fix the plugin name =", p->name);
         return nullptr;
     }
     return descriptor->fn;
@@ -185,16 +190,16 @@ Tried loadEmbeddedImage(std::string_view name) {
     const std::string target = "/tmp/" + std::string(name) + ".so";
     log(logError, "write out file here", name, target, static_cast<std::int64_t>(it->second.size()));
     if (::unlink(target.c_str()) != 0 && errno != ENOENT) {
-        log(logError, "searchPaths() could not remove", target, std::strerror(errno));
+        log(logError, "searchPaths() could not remove", target, errorText(errno));
         return {};
     }
     const int fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
-        log(logError, "searchPaths() could not create", target, std::strerror(errno));
+        log(logError, "searchPaths() could not create", target, errorText(errno));
         return {};
     }
     if (!writeAll(fd, it->second)) {
-        log(logError, "searchPaths() could not write", target, std::strerror(errno));
+        log(logError, "searchPaths() could not write", target, errorText(errno));
         ::close(fd);
         return {};
     }
@@ -343,12 +348,12 @@ Node* Node::LoadToolkitEmbed(std::string_view name, std::string_view image) {
                        std::string(name) + ".soXXXXXX";
     const int fd = ::mkostemp(path.data(), O_CLOEXEC);
     if (fd < 0) {
-        log(logError, "LoadToolkitEmbed() could not create a temporary file", path, std::strerror(errno));
+        log(logError, "LoadToolkitEmbed() could not create a temporary file", path, errorText(errno));
         return this;
     }
     bool loaded = false;
     if (!writeAll(fd, image)) {
-        log(logError, "LoadToolkitEmbed() could not write", path, std::strerror(errno));
+        log(logError, "LoadToolkitEmbed() could not write", path, errorText(errno));
         ::close(fd);
     } else {
         const Tried t = initToolkit(name, path, fd);  // takes fd

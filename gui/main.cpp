@@ -48,7 +48,7 @@ union ConfigStorage {
         new (&config) guiConfig;
         startLibrary(config);
     }
-    ~ConfigStorage() {}
+    ~ConfigStorage() {}  // NOLINT(modernize-use-equals-default): a defaulted one is deleted in a union
 };
 __attribute__((init_priority(101))) ConfigStorage meStorage;
 

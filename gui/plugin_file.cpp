@@ -1,5 +1,3 @@
-#include "gui/plugin_file_internal.hpp"
-
 #include <elf.h>
 #include <fcntl.h>
 #include <link.h>
@@ -12,6 +10,8 @@
 #include <optional>
 #include <system_error>
 #include <vector>
+
+#include "gui/plugin_file_internal.hpp"
 
 namespace gui::detail {
 namespace {
@@ -214,8 +214,8 @@ OpenedPlugin openPluginFile(const std::string& path) {
     if (::stat(real->c_str(), &actual) != 0) {
         return refused("lies in " + *real + ", which cannot be examined: " + errorText(errno), fd);
     }
-    const bool same = ::stat(dir.c_str(), &given) == 0 && given.st_dev == actual.st_dev &&
-                      given.st_ino == actual.st_ino;
+    const bool same =
+        ::stat(dir.c_str(), &given) == 0 && given.st_dev == actual.st_dev && given.st_ino == actual.st_ino;
     if (!same) {
         if (std::string why = directoryRefusal(*real, actual); !why.empty()) {
             return refused(std::move(why), fd);

@@ -72,8 +72,8 @@ void writeDeepDump(const std::string& text);
 void pause(std::chrono::milliseconds d);
 
 template <class T>
-constexpr bool isSwitch = std::is_same_v<std::remove_cvref_t<T>, bool> ||
-                          std::is_same_v<std::remove_cvref_t<T>, std::atomic<bool>>;
+constexpr bool isSwitch =
+    std::is_same_v<std::remove_cvref_t<T>, bool> || std::is_same_v<std::remove_cvref_t<T>, std::atomic<bool>>;
 
 template <class T>
 bool switchValue(const T& v) {

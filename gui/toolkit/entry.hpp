@@ -81,13 +81,12 @@ GUI_ABI_NAMESPACE_END
 // Plug-in side: export the two entry points, e.g.
 //   GUI_EXPORT_CALLBACK(myCallback)
 //   GUI_EXPORT_PLUGIN_CHANNEL(myPluginChannel)
-#define GUI_EXPORT_CALLBACK(fn)                                                          \
+#define GUI_EXPORT_CALLBACK(fn)                                                            \
     extern "C" __attribute__((visibility("default"))) const ::gui::CallbackEntry Callback; \
-    extern "C" const ::gui::CallbackEntry Callback = {                                   \
+    extern "C" const ::gui::CallbackEntry Callback = {                                     \
         {::gui::abiVersion, sizeof(::gui::Action), ::gui::callbackSignature}, (fn)}
 
-#define GUI_EXPORT_PLUGIN_CHANNEL(fn)                                                \
-    extern "C" __attribute__((visibility("default")))                                \
-    const ::gui::PluginChannelEntry PluginChannel;                                   \
-    extern "C" const ::gui::PluginChannelEntry PluginChannel = {                     \
+#define GUI_EXPORT_PLUGIN_CHANNEL(fn)                                                                \
+    extern "C" __attribute__((visibility("default"))) const ::gui::PluginChannelEntry PluginChannel; \
+    extern "C" const ::gui::PluginChannelEntry PluginChannel = {                                     \
         {::gui::abiVersion, sizeof(::gui::Action), ::gui::pluginChannelSignature}, (fn)}

@@ -1,14 +1,12 @@
 // Finding, opening and connecting plug-ins, with real shared objects: a
 // working probe and deliberately broken ones.
 #include <dlfcn.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -28,8 +26,8 @@ namespace fs = std::filesystem;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using ::testing::Not;
 using testing::linesOf;
+using ::testing::Not;
 
 const fs::path fixtures = FIXTURE_PLUGINS;
 
@@ -105,12 +103,14 @@ protected:
 
 TEST_F(Loader, MissingEverywhereLogsEachPlaceAndGoesOn) {
     const auto lines = linesOf([] { me.rootNode->LoadToolkit("nosuchkit"); });
-    EXPECT_THAT(lines, ElementsAre(
-        "brel/gui plugins/nosuchkit.so was not embedded in the binary. Error: no such file in the embedded set",
-        "brel/gui missing plugin nosuchkit as filename toolkit/nosuchkit.so",
-        "brel/gui missing plugin nosuchkit as filename " + (home / "brel/src/brelhub/gui/toolkit/nosuchkit.so").string(),
-        "brel/gui missing plugin nosuchkit as filename /usr/lib/brelkit/nosuchkit.so",
-        "brel/gui missing plugin nosuchkit as filename /usr/local/lib/nosuchkit.so"));
+    EXPECT_THAT(lines,
+                ElementsAre("brel/gui plugins/nosuchkit.so was not embedded in the binary. Error: no such "
+                            "file in the embedded set",
+                            "brel/gui missing plugin nosuchkit as filename toolkit/nosuchkit.so",
+                            "brel/gui missing plugin nosuchkit as filename " +
+                                (home / "brel/src/brelhub/gui/toolkit/nosuchkit.so").string(),
+                            "brel/gui missing plugin nosuchkit as filename /usr/lib/brelkit/nosuchkit.so",
+                            "brel/gui missing plugin nosuchkit as filename /usr/local/lib/nosuchkit.so"));
     EXPECT_TRUE(allPlugins().empty());
 }
 
@@ -187,12 +187,16 @@ TEST_F(Loader, BrokenPlugInsAreRefusedAndTheSearchGoesOn) {
     const Row rows[] = {
         {"no_callback", "brel/gui DID NOT FIND: name = nil err = ", false},
         {"wrong_signature",
-         "brel/gui function name = PluginChannel names didn't map correctly. Fix the plugin name = broken_wrong_signature",
+         "brel/gui function name = PluginChannel names didn't map correctly. Fix the plugin name = "
+         "broken_wrong_signature",
          false},
-        {"no_queue", "brel/gui initToolkit() ERROR PluginChannel() returned nil for plugin: broken_no_queue toolkit/broken_no_queue.so",
+        {"no_queue",
+         "brel/gui initToolkit() ERROR PluginChannel() returned nil for plugin: broken_no_queue "
+         "toolkit/broken_no_queue.so",
          true},
         {"not_a_shared_object",
-         "brel/gui plugin REFUSED = toolkit/broken_not_a_shared_object.so is too short for an ELF header", false},
+         "brel/gui plugin REFUSED = toolkit/broken_not_a_shared_object.so is too short for an ELF header",
+         false},
         {"unresolved", "brel/gui plugin FAILED = toolkit/broken_unresolved.so ", false},
     };
     debugGui = true;
@@ -203,7 +207,8 @@ TEST_F(Loader, BrokenPlugInsAreRefusedAndTheSearchGoesOn) {
         const auto lines = linesOf([&] { me.rootNode->LoadToolkit(name); });
         EXPECT_THAT(lines, Contains(::testing::StartsWith(r.line)));
         // After the failure the remaining places are still searched.
-        EXPECT_THAT(lines, Contains("brel/gui missing plugin " + name + " as filename /usr/local/lib/" + name + ".so"));
+        EXPECT_THAT(lines, Contains("brel/gui missing plugin " + name + " as filename /usr/local/lib/" +
+                                    name + ".so"));
         EXPECT_THAT(lines, Not(Contains(HasSubstr("Callback was called"))));
         EXPECT_EQ(listed(name) != nullptr, r.listedAfter);
     }
@@ -277,12 +282,26 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DefaultCase{"no display", nullptr, "", {}, {"konsel"}, "", true},
         DefaultCase{"empty display counts as none", "", "", {}, {"konsel"}, "", true},
-        DefaultCase{"display: graphical first, console second", ":9", "", {}, {"vistrel", "konsel"}, "", false},
-        DefaultCase{"display with a console only", ":9", "", {"probe:konsel"}, {"vistrel", "konsel"}, "konsel", false},
-        DefaultCase{"display with both", ":9", "", {"probe:vistrel", "probe:konsel"}, {"vistrel"}, "vistrel", false},
-        DefaultCase{"no display loads the console", nullptr, "", {"probe:konsel"}, {"konsel"}, "konsel", false},
-        DefaultCase{"a graphical one without queue counts as not loaded", ":9", "",
-                    {"no_queue:vistrel", "probe:konsel"}, {"vistrel", "konsel"}, "konsel", false},
+        DefaultCase{
+            "display: graphical first, console second", ":9", "", {}, {"vistrel", "konsel"}, "", false},
+        DefaultCase{"display with a console only",
+                    ":9",
+                    "",
+                    {"probe:konsel"},
+                    {"vistrel", "konsel"},
+                    "konsel",
+                    false},
+        DefaultCase{
+            "display with both", ":9", "", {"probe:vistrel", "probe:konsel"}, {"vistrel"}, "vistrel", false},
+        DefaultCase{
+            "no display loads the console", nullptr, "", {"probe:konsel"}, {"konsel"}, "konsel", false},
+        DefaultCase{"a graphical one without queue counts as not loaded",
+                    ":9",
+                    "",
+                    {"no_queue:vistrel", "probe:konsel"},
+                    {"vistrel", "konsel"},
+                    "konsel",
+                    false},
         DefaultCase{"--gui has no fallback", nullptr, "vistrel", {"probe:konsel"}, {"vistrel"}, "", false},
         DefaultCase{"--gui names any toolkit", ":9", "mine", {"probe:mine"}, {"mine"}, "mine", false}),
     [](const auto& info) {
@@ -339,7 +358,8 @@ TEST_F(Loader, EmbedFromBytesLoadsAndRemovesItsTemporaryFile) {
 
 TEST_F(Loader, EmbedOfBytesThatAreNoPlugInSaysSo) {
     const auto lines = linesOf([] { me.rootNode->LoadToolkitEmbed("junk", "not a shared object"); });
-    EXPECT_THAT(lines, Contains("brel/gui LoadToolkitEmbed() loading the embedded plugin file failed for junk"));
+    EXPECT_THAT(lines,
+                Contains("brel/gui LoadToolkitEmbed() loading the embedded plugin file failed for junk"));
     EXPECT_EQ(listed("junk"), nullptr);
 }
 
@@ -499,10 +519,10 @@ TEST_F(HostileFiles, AreRefusedBeforeAnythingOfThemRuns) {
 TEST_F(HostileFiles, CutShortCopiesOfARealToolkitAreRefused) {
     std::vector<Hostile> rows;
     for (const std::size_t bytes : {1'000u, 10'000u, 100'000u}) {
-        rows.push_back({"cut short", [bytes](const fs::path& d, const std::string& n) {
-                            copyFirst(NOCUI_SO, so(d, n), bytes);
-                        },
-                        saying("is cut short: ")});
+        rows.push_back(
+            {"cut short",
+             [bytes](const fs::path& d, const std::string& n) { copyFirst(NOCUI_SO, so(d, n), bytes); },
+             saying("is cut short: ")});
     }
     check(rows);
 }
@@ -557,7 +577,8 @@ TEST_F(Loader, SafePlacesLoad) {
         ASSERT_NE(listed(name), nullptr);
         EXPECT_EQ(listed(name)->filename, "toolkit/" + name + ".so");
         EXPECT_NE(listed(name)->pluginChan, nullptr);
-        fs::permissions(dir / "toolkit", fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+        fs::permissions(dir / "toolkit",
+                        fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
     }
 }
 
@@ -584,7 +605,8 @@ TEST_F(Loader, ThrowingEntryPointsAreCaughtAndTheSearchGoesOn) {
         ASSERT_NE(listed(name), nullptr);
         EXPECT_EQ(listed(name)->filename, next.string());
         const auto plugins = allPlugins();
-        EXPECT_EQ(std::count_if(plugins.begin(), plugins.end(), [&](aplug* p) { return p->name == name; }), 1);
+        EXPECT_EQ(std::count_if(plugins.begin(), plugins.end(), [&](aplug* p) { return p->name == name; }),
+                  1);
     }
 }
 
@@ -625,7 +647,8 @@ TEST_F(Loader, OnlyPlainToolkitNamesAreTaken) {
     fs::create_directories(dir.parent_path() / "x");
     fs::copy_file(fixtures / "planted.so", dir.parent_path() / "x" / "planted.so",
                   fs::copy_options::overwrite_existing);
-    for (const std::string name : {"../../x/planted", "../x/planted", "/tmp/x", "a.b", "", "kit\nforged line"}) {
+    for (const std::string name :
+         {"../../x/planted", "../x/planted", "/tmp/x", "a.b", "", "kit\nforged line"}) {
         SCOPED_TRACE(name);
         for (const bool embed : {false, true}) {
             const auto lines = linesOf([&] {
@@ -660,8 +683,9 @@ TEST_F(Loader, EmbedWithAnUnusableTemporaryDirectorySaysSo) {
         ::unsetenv("TMPDIR");
     }
     ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
-    EXPECT_THAT(lines[0], ::testing::StartsWith("brel/gui LoadToolkitEmbed() could not create a temporary file " +
-                                                (dir / "no such directory/sample.bytes.so").string()));
+    EXPECT_THAT(lines[0],
+                ::testing::StartsWith("brel/gui LoadToolkitEmbed() could not create a temporary file " +
+                                      (dir / "no such directory/sample.bytes.so").string()));
     EXPECT_THAT(lines[0], ::testing::EndsWith("No such file or directory"));
 }
 

@@ -169,15 +169,15 @@ TEST(Switches, InitialValues) {
         bool initial;
     };
     const Row rows[] = {
-        {"LOGOFF", LOGOFF, false},         {"LogError", LogError, true},
-        {"LogSleep", LogSleep, false},     {"debugToolkit", debugToolkit, false},
-        {"debugNow", debugNow, true},      {"debugGui", debugGui, false},
-        {"debugError", debugError, true},  {"debugDump", debugDump, false},
-        {"debugNode", debugNode, false},   {"debugTabs", debugTabs, false},
-        {"debugFlags", debugFlags, false}, {"debugChange", debugChange, false},
+        {"LOGOFF", LOGOFF, false},           {"LogError", LogError, true},
+        {"LogSleep", LogSleep, false},       {"debugToolkit", debugToolkit, false},
+        {"debugNow", debugNow, true},        {"debugGui", debugGui, false},
+        {"debugError", debugError, true},    {"debugDump", debugDump, false},
+        {"debugNode", debugNode, false},     {"debugTabs", debugTabs, false},
+        {"debugFlags", debugFlags, false},   {"debugChange", debugChange, false},
         {"debugPlugin", debugPlugin, false}, {"logNow", logNow, true},
-        {"logError", logError, true},      {"logWarn", logWarn, false},
-        {"logInfo", logInfo, false},       {"logVerbose", logVerbose, false},
+        {"logError", logError, true},        {"logWarn", logWarn, false},
+        {"logInfo", logInfo, false},         {"logVerbose", logVerbose, false},
         {"makeTabs", makeTabs, true},
     };
     for (const Row& r : rows) {

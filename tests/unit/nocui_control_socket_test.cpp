@@ -112,8 +112,9 @@ TEST_F(ControlSocketTest, EveryPathThatFitsWorks) {
         ASSERT_EQ(::lstat(path.c_str(), &st), 0);
         EXPECT_TRUE(S_ISSOCK(st.st_mode));
         EXPECT_EQ(st.st_mode & 07777, 0600u);
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(sub), std::filesystem::directory_iterator()),
-                  1);
+        EXPECT_EQ(
+            std::distance(std::filesystem::directory_iterator(sub), std::filesystem::directory_iterator()),
+            1);
         Client client(path);
         ASSERT_TRUE(client.connected());
         ASSERT_TRUE(client.write("hi\n"));

@@ -1,8 +1,7 @@
 // SIGTERM, SIGINT and SIGHUP end a program on the library the orderly way.
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdio>

@@ -1,6 +1,7 @@
 #include "tree.hpp"
 
 #include <algorithm>
+#include <ranges>
 
 #include "gui/toolkit/mask.hpp"
 
@@ -247,10 +248,10 @@ bool Tree::isWindow(Id id) const {
 void Tree::pickWindowAfter(Id gone) {
     // The most recent window still shown, as a stack of windows would.
     current_ = 0;
-    for (auto it = windowOrder_.rbegin(); it != windowOrder_.rend(); ++it) {
-        const Widget* w = find(*it);
-        if (*it != gone && w != nullptr && w->shown) {
-            current_ = *it;
+    for (const Id id : std::views::reverse(windowOrder_)) {
+        const Widget* w = find(id);
+        if (id != gone && w != nullptr && w->shown) {
+            current_ = id;
             return;
         }
     }

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <system_error>
 
-#include "json.hpp"
 #include "gui/toolkit/write_all.hpp"
+#include "json.hpp"
 #include "thread.hpp"
 
 namespace nocui {
@@ -37,8 +37,8 @@ void writerLoop(const std::shared_ptr<RecordLog::Shared>& shared, const std::str
     if (fd < 0) {
         std::fprintf(stderr, "nocui: cannot open actions file %s: %s\n", path.c_str(),
                      std::generic_category().message(errno).c_str());
-    } else if (struct stat st {}; ::fstat(fd, &st) == 0 && (st.st_mode & 07777) != 0600 &&
-                                  ::fchmod(fd, 0600) != 0) {
+    } else if (struct stat st{};
+               ::fstat(fd, &st) == 0 && (st.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0) {
         std::fprintf(stderr, "nocui: cannot make actions file %s private: %s\n", path.c_str(),
                      std::generic_category().message(errno).c_str());
     }

@@ -28,7 +28,8 @@ void startPump(gui::ActionQueue* actions, Builder* builder) {
                 batch.push_back(std::move(*more));
             }
             QMetaObject::invokeMethod(
-                builder, [builder, batch = std::move(batch)] {
+                builder,
+                [builder, batch = std::move(batch)] {
                     builder->applyAll(batch);
                     rearmExitGuard();
                 },

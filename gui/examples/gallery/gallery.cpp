@@ -12,9 +12,7 @@ namespace {
 using gui::Node;
 
 // Every callback reports the widget's new value on standard error.
-void reportValue(Node* n) {
-    gui::Log("gallery:", n->Name, "=", n->GetText());
-}
+void reportValue(Node* n) { gui::Log("gallery:", n->Name, "=", n->GetText()); }
 
 void boxes(Node* window) {
     Node* tab = window->NewTab("Boxes");
