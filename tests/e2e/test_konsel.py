@@ -137,7 +137,7 @@ def test_typing_picking_toggling_and_numbers_reach_the_program(sandbox, term):
 
     focus(term, "Textbox", "password entry")
     term.type("sécret")
-    pane(term, "gallery: password entry changed = ******")
+    pane(term, "gallery: password entry changed, characters = 6")
     screen = term.wait_screen("[******")
     assert "sécret" not in screen
 
