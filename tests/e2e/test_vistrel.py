@@ -150,6 +150,8 @@ def test_a_window_manager_close_hides_the_second_window_and_the_program_runs_on(
     visible = [i for i in ids if g.display.viewable(i)]
     assert len(visible) == 1
     helper = g.sandbox.build / "tests" / "wm_close"
+    if not helper.exists():
+        pytest.skip("wm_close is not built (no Xlib headers)")
     g.display.tool(str(helper), str(visible[0]))
     p.wait_for_line("gallery: second window closed")
     wait_until(lambda: not g.display.viewable(visible[0]), what="the second window to go")
