@@ -5,9 +5,9 @@
 
 #include <QApplication>
 #include <QWidget>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -68,8 +68,14 @@ Tree tree() {
             for (int r = 0; r < 33; ++r) {
                 const std::string row = std::to_string(r);
                 for (int c = 0; c < 3; ++c) {
-                    const WidgetType kind = c == 0 ? WidgetType::Label : c == 1 ? WidgetType::Textbox : WidgetType::Dropdown;
-                    const std::int64_t id = add(kind, grid, (c == 0 ? "record " : c == 1 ? "value " : "type ") + row);
+                    const WidgetType kind = c == 0   ? WidgetType::Label
+                                            : c == 1 ? WidgetType::Textbox
+                                                     : WidgetType::Dropdown;
+                    const std::int64_t id = add(kind, grid,
+                                                (c == 0   ? "record "
+                                                 : c == 1 ? "value "
+                                                          : "type ") +
+                                                    row);
                     t.adds.back().AtW = c + 1;
                     t.adds.back().AtH = r + 1;
                     (c == 0 ? t.labels : t.entries).push_back(id);
@@ -132,8 +138,9 @@ void changes(benchmark::State& state, bool layout) {
         for (int i = 0; i < perBatch; ++i) {
             const bool label = random() % 2 == 0;
             const auto& ids = label ? t.labels : t.entries;
-            Action a = rec(label ? ActionType::SetText : ActionType::Set, label ? WidgetType::Label : WidgetType::Textbox,
-                           ids[random() % ids.size()], 0, "");
+            Action a =
+                rec(label ? ActionType::SetText : ActionType::Set,
+                    label ? WidgetType::Label : WidgetType::Textbox, ids[random() % ids.size()], 0, "");
             a.X = label ? 0 : 1;
             a.Text = a.S = "changed " + std::to_string(round++);
             b.apply(a);
@@ -148,15 +155,20 @@ void changes(benchmark::State& state, bool layout) {
         applied += perBatch;
     }
     state.counters["widgets"] = static_cast<double>(t.adds.size());
-    state.counters["us_per_record"] = benchmark::Counter(static_cast<double>(applied) / 1e6,
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["records/s"] = benchmark::Counter(static_cast<double>(applied), benchmark::Counter::kIsRate);
+    state.counters["us_per_record"] = benchmark::Counter(
+        static_cast<double>(applied) / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["records/s"] =
+        benchmark::Counter(static_cast<double>(applied), benchmark::Counter::kIsRate);
 }
 
 void BM_ChangeWith10kWidgets(benchmark::State& state) { changes(state, true); }
 void BM_ChangeWith10kWidgetsBuilderOnly(benchmark::State& state) { changes(state, false); }
 
-BENCHMARK(BM_BuildTree)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BuildTree)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_ChangeWith10kWidgets)
     ->Arg(1)
     ->Arg(100)

@@ -137,7 +137,7 @@ def test_typing_picking_toggling_and_numbers_reach_the_program(sandbox, term):
 
     focus(term, "Textbox", "password entry")
     term.type("sécret")
-    pane(term, "gallery: password entry changed = ******")
+    pane(term, "gallery: password entry changed, characters = 6")
     screen = term.wait_screen("[******")
     assert "sécret" not in screen
 
@@ -309,4 +309,19 @@ def test_konsel_loaded_after_nocui_draws_the_replay_and_later_changes(sandbox, t
     term.wait_screen("changed 2 times")
     term.keys("F10")
     assert term.wait_exit() == 0
+    term.assert_restored()
+
+
+def test_closing_the_toolkit_gives_the_terminal_back_and_the_program_runs_on(sandbox, term):
+    ready(start(sandbox, term))
+    show_tab(term, "Actions", "[ close the toolkit named above ]")
+    focus(term, "Button", "close the toolkit named above")
+    term.keys("Enter")
+    wait_until(lambda: term.flags() == "0 0 1", what="the terminal given back")
+    # What the pane held is on the real standard error now, and later lines go there directly.
+    wait_until(lambda: "gallery: closing toolkit konsel" in strip_stamps(term.stderr()), what="the log written back")
+    assert term.status() is None
+    assert "[ plain button ]" not in term.screen()
+    os.kill(term.pid(), signal.SIGTERM)
+    term.wait_exit()
     term.assert_restored()

@@ -104,7 +104,7 @@ def test_every_kind_is_shown_and_user_actions_reach_the_log(gallery):
     p.wait_for_line("gallery: entry line = hello")
     g.click("password entry")
     g.display.type("s3cret")
-    p.wait_for_line("gallery: password entry changed = ******")
+    p.wait_for_line("gallery: password entry changed, characters = 6")
     g.click("text box")
     g.display.type("abc")
     p.wait_for_line("gallery: text box = abc")

@@ -468,6 +468,14 @@ TEST(Client, RefusesToBuildUnsafeOrUnusableRequests) {
         ASSERT_TRUE(p.failure);
         EXPECT_EQ(p.failure->step, Step::Building);
     }
+    // A zone id goes into the URL unchanged, so one that would break the
+    // request line is refused by curl's parser.
+    for (const char* id : {"a\r\nX: y", "a b", "a\tb"}) {
+        SCOPED_TRACE(id);
+        auto r = quickClient().ListRecords(s.base(), id, s.key(), s.email());
+        ASSERT_TRUE(r.failure);
+        EXPECT_EQ(r.failure->step, Step::Building);
+    }
     EXPECT_EQ(s.requests(), "[]");
 }
 

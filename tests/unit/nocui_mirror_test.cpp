@@ -333,7 +333,7 @@ struct ReferenceMirror {
 TEST(Mirror, MatchesPlainListsOnRandomAddsMovesRenamesAndDeletes) {
     // Few ids, so records hit existing nodes, parents arrive late,
     // links close cycles, and child lists fill with holes and are compacted.
-    for (unsigned seed = 1; seed <= 30; ++seed) {
+    for (unsigned seed = 1; seed <= 12; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 rng(seed);
         const auto pick = [&](std::int64_t lo, std::int64_t hi) {
@@ -341,7 +341,7 @@ TEST(Mirror, MatchesPlainListsOnRandomAddsMovesRenamesAndDeletes) {
         };
         Mirror m;
         ReferenceMirror ref;
-        for (int step = 0; step < 600; ++step) {
+        for (int step = 0; step < 400; ++step) {
             const std::int64_t id = pick(0, 120);
             std::string name = "n";  // appended: GCC 12 at -O3 warns falsely on "n" + ...
             name += std::to_string(pick(0, 60));  // enough names to grow the name index

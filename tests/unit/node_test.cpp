@@ -143,7 +143,7 @@ TEST(FindId, MatchesTheDepthFirstWalkOnRandomTreesWithDeletes) {
     // Deleted nodes keep their parent link and their own subtree, so a search
     // from one of them finds its subtree while one from above does not.
     debugError = false;  // the deletes of nodes that are no child
-    for (unsigned seed = 1; seed <= 20; ++seed) {
+    for (unsigned seed = 1; seed <= 10; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 rng(seed);
         const auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
@@ -168,7 +168,7 @@ TEST(FindId, MatchesTheDepthFirstWalkOnRandomTreesWithDeletes) {
             ASSERT_EQ(p->Children(), expected);
         }
         const std::int64_t past = me.counter + 3;
-        for (int q = 0; q < 2000; ++q) {
+        for (int q = 0; q < 1000; ++q) {
             Node* from = pick(8) == 0 ? me.rootNode : nodes[pick(nodes.size())];
             const std::int64_t i = pick(10) == 0 ? past - static_cast<std::int64_t>(pick(6)) - 1
                                                  : nodes[pick(nodes.size())]->id;

@@ -165,7 +165,7 @@ TEST_F(ConfigFile, ReadConfigUsesHomeOrTheRoot) {
     EXPECT_EQ(noHome[1], "filename = /.config/brel/cloudflare");
 }
 
-TEST(MaskedKey, OneAsteriskPerCharacter) {
+TEST(PanelMaskedKey, OneAsteriskPerCharacter) {
     EXPECT_EQ(panel::maskedKey(""), "");
     EXPECT_EQ(panel::maskedKey("abc"), "***");
     EXPECT_EQ(panel::maskedKey("s\xC3\xA4k"), "***");

@@ -54,8 +54,8 @@ std::string geometryText(const Builder& builder) {
                 r = QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
             }
         }
-        out << id << '\t' << String(e->kind) << '\t' << (shown ? 1 : 0) << '\t' << r.x() << '\t' << r.y() << '\t' << r.width() << '\t'
-            << r.height() << '\t' << e->name << '\n';
+        out << id << '\t' << String(e->kind) << '\t' << (shown ? 1 : 0) << '\t' << r.x() << '\t' << r.y()
+            << '\t' << r.width() << '\t' << r.height() << '\t' << e->name << '\n';
     }
     return out.str();
 }

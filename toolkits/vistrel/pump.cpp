@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "builder.hpp"
+#include "gui_thread.hpp"
 #include "thread.hpp"
 
 namespace vistrel {
@@ -27,7 +28,10 @@ void startPump(gui::ActionQueue* actions, Builder* builder) {
                 batch.push_back(std::move(*more));
             }
             QMetaObject::invokeMethod(
-                builder, [builder, batch = std::move(batch)] { builder->applyAll(batch); },
+                builder, [builder, batch = std::move(batch)] {
+                    builder->applyAll(batch);
+                    rearmExitGuard();
+                },
                 Qt::QueuedConnection);
         }
     });

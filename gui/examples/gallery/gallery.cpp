@@ -135,6 +135,11 @@ void actions(Node* root, Node* window) {
     tab->NewButton("end abnormally", [] { throw gui::Fatal("gallery: abnormal end asked for"); });
     Node* name = tab->NewEntryLine("toolkit to load");
     name->SetText("konsel");
+    tab->NewButton("close the toolkit named above", [root, name] {
+        const std::string toolkit = name->GetText();
+        gui::Log("gallery: closing toolkit", toolkit);
+        root->CloseToolkit(toolkit);
+    });
     tab->NewButton("load a second toolkit", [root, name] {
         const std::string toolkit = name->GetText();
         gui::Log("gallery: loading toolkit", toolkit);
