@@ -31,7 +31,8 @@ void BM_FormatJSON(benchmark::State& state) {
     }
     for (auto _ : state) {
         auto f = cloudflare::formatJSON(text);
-        if (!f.ok()) state.SkipWithError(f.Error.c_str());
+        if (!f.ok())
+            state.SkipWithError(f.Error.c_str());
         benchmark::DoNotOptimize(f.Text.data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
@@ -46,7 +47,8 @@ void BM_DecodeDNSRecords(benchmark::State& state) {
     std::size_t entries = 0;
     for (auto _ : state) {
         auto d = cloudflare::DecodeDNSRecords(text);
-        if (!d.ok()) state.SkipWithError(d.Error.c_str());
+        if (!d.ok())
+            state.SkipWithError(d.Error.c_str());
         entries = d.Answer.Records.Result.size();
         benchmark::DoNotOptimize(entries);
     }

@@ -15,9 +15,12 @@ int main(int argc, char** argv) {
         std::cerr << "cannot open " << argv[1] << "\n";
         return 2;
     }
-    std::string text;
-    char buffer[1 << 16];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) text.append(buffer, n);
+    // One read into a buffer of the file's size, as jq and python read it whole too.
+    std::fseek(in, 0, SEEK_END);
+    long size = std::ftell(in);
+    std::fseek(in, 0, SEEK_SET);
+    std::string text(size > 0 ? static_cast<std::size_t>(size) : 0, '\0');
+    text.resize(std::fread(text.data(), 1, text.size(), in));
     std::fclose(in);
     auto f = cloudflare::formatJSON(text);
     if (!f.ok()) {

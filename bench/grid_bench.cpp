@@ -21,7 +21,8 @@ void BM_GridAdd(benchmark::State& state) {
         }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
-    state.counters["us_per_add"] = seconds * 1e6 / (static_cast<double>(state.iterations()) * static_cast<double>(n));
+    state.counters["us_per_add"] =
+        seconds * 1e6 / (static_cast<double>(state.iterations()) * static_cast<double>(n));
 }
 
 BENCHMARK(BM_GridAdd)

@@ -38,7 +38,8 @@ void BM_MirrorApply(benchmark::State& state) {
 // A unique name (each box has its own), looked up at random.
 void BM_MirrorFind(benchmark::State& state) {
     nocui::Mirror mirror;
-    const std::int64_t records = bench::forEachShapeRecord(state.range(0), [&](const gui::Action& a) { mirror.apply(a); });
+    const std::int64_t records =
+        bench::forEachShapeRecord(state.range(0), [&](const gui::Action& a) { mirror.apply(a); });
     const std::int64_t boxes = (records - 4) / 100;
     std::mt19937 rng(7);
     std::uniform_int_distribution<std::int64_t> anyBox(0, boxes - 1);

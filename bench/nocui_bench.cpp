@@ -209,7 +209,10 @@ int main(int argc, char** argv) {
     for (const std::int64_t n : {1'000, 10'000, 100'000, 1'000'000}) {
         benchmark::RegisterBenchmark("BM_ReplayIntoNocui", BM_ReplayIntoNocui)
             ->Arg(n)
-            ->Iterations(n <= 1'000 ? 50 : n <= 10'000 ? 20 : n <= 100'000 ? 5 : 3)
+            ->Iterations(n <= 1'000     ? 50
+                         : n <= 10'000  ? 20
+                         : n <= 100'000 ? 5
+                                        : 3)
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("BM_FindThroughNocui", BM_FindThroughNocui)

@@ -11,7 +11,8 @@
             widgets and the grid's final Pad have reached the toolkit, as a
             ratio to records sent in that span x 20 ms
 
-  bench/panel_bench.py [--build build-bench] [--runs 5] [--records 1000] [startup] [zone]
+  bench/panel_bench.py [--build build] [--runs 5] [--records 1000]
+                       [startup] [startup-konsel] [startup-vistrel] [zone]
 
 Each figure is the median of --runs runs, with the lowest and highest.
 """
@@ -99,6 +100,56 @@ def startup_once(harness, panel_harness, root):
     return elapsed, n, rss
 
 
+def startup_konsel_once(harness, panel_harness, root):
+    import re
+    from tmux import Terminal, konsel_env
+
+    sb = harness.Sandbox(root)
+    sb.place("konsel")
+    term = Terminal(sb, width=120, height=45)
+    try:
+        env = konsel_env(sb, {})
+        t0 = time.monotonic()
+        term.start([str(sb.build / panel_harness.PANEL), "--gui", "konsel"], env)
+        # The debug tab is the last tab; its buttons are the window's last
+        # eight records, which arrive while the first tab is on the screen.
+        term.wait_screen(re.compile(r"Get Zones\s+Zones\s+debug"), timeout=120)
+        term.wait_screen("[ cloudflare example.com ]", timeout=120)
+        elapsed = time.monotonic() - t0
+        time.sleep(0.5)
+        rss = rss_kib(term.pid())
+        return elapsed, rss
+    finally:
+        term.close()
+        sb.close()
+
+
+def startup_vistrel_once(harness, panel_harness, root, display):
+    from xdisplay import Geometry
+
+    sb = harness.Sandbox(root)
+    sb.place("vistrel")
+    runtime = Path(root) / "runtime"
+    runtime.mkdir(mode=0o700, exist_ok=True)
+    geometry = Geometry(Path(root) / "geometry.tsv")
+    env = {**display.env(), "VISTREL_GEOMETRY": str(geometry.path), "XDG_RUNTIME_DIR": str(runtime)}
+    t0 = time.monotonic()
+    program = sb.start(panel_harness.PANEL, gui="vistrel", env=env, toolkits=())
+
+    def shown():
+        try:
+            return panel_harness.LAST_WIDGET in geometry.path.read_text()
+        except FileNotFoundError:
+            return False
+
+    harness.wait_until(shown, timeout=120, interval=0.005)
+    elapsed = time.monotonic() - t0
+    time.sleep(0.5)
+    rss = rss_kib(program.proc.pid)
+    sb.close()
+    return elapsed, rss
+
+
 def zone_file(records, path):
     recs = [{"type": "A", "name": f"host{i}", "content": f"192.0.2.{i % 254 + 1}", "ttl": 1 if i % 3 == 0 else 300,
              "proxied": i % 2 == 0} for i in range(records)]
@@ -163,6 +214,20 @@ def main():
             print(f"startup nocui: {spread(times, ' s')}; records to the last widget {runs[0][1]}, "
                   f"least {least[0]:.3f} s; ratio {spread([t / l for t, l in zip(times, least)])}")
             print(f"RSS with the main window open (nocui): {spread([r[2] / 1024 for r in runs], ' MiB')}")
+        if "startup-konsel" in args.what:
+            runs = [startup_konsel_once(harness, panel_harness, Path(tmp) / f"k{i}") for i in range(args.runs)]
+            print(f"startup konsel (tab bar complete, first tab drawn): {spread([r[0] for r in runs], ' s')}")
+            print(f"RSS with the main window open (konsel): {spread([r[1] / 1024 for r in runs], ' MiB')}")
+        if "startup-vistrel" in args.what:
+            from xdisplay import Display
+            display = Display()
+            try:
+                runs = [startup_vistrel_once(harness, panel_harness, Path(tmp) / f"v{i}", display)
+                        for i in range(args.runs)]
+            finally:
+                display.close()
+            print(f"startup vistrel (last widget built): {spread([r[0] for r in runs], ' s')}")
+            print(f"RSS with the main window open (vistrel): {spread([r[1] / 1024 for r in runs], ' MiB')}")
         if "zone" in args.what:
             runs = [zone_once(harness, panel_harness, Path(tmp) / f"z{i}", args.records) for i in range(args.runs)]
             times = [r[0] for r in runs]

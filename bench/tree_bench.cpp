@@ -18,7 +18,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-void treeNodes(benchmark::State& state) { state.counters["tree_nodes"] = static_cast<double>(gui::me.counter); }
+void treeNodes(benchmark::State& state) {
+    state.counters["tree_nodes"] = static_cast<double>(gui::me.counter);
+}
 
 // One label more under a box of its own, in a tree of range(0) widgets.
 void BM_Create(benchmark::State& state) {
@@ -61,7 +63,8 @@ void BM_FindIdLast(benchmark::State& state) {
 // Only the Delete is timed; a new last child replaces the deleted one.
 void BM_DeleteLast(benchmark::State& state) {
     const std::int64_t k = state.range(0);
-    gui::Node* box = bench::TreeShape::instance().growTo(1)->Parent()->NewBox("siblings " + std::to_string(k), false);
+    gui::Node* box =
+        bench::TreeShape::instance().growTo(1)->Parent()->NewBox("siblings " + std::to_string(k), false);
     gui::Node* last = nullptr;
     for (std::int64_t i = 0; i < k; ++i) {
         last = box->NewLabel("sibling");
@@ -88,7 +91,10 @@ int main(int argc, char** argv) {
         // FindId first, on the tree as grown; the others add to it.
         benchmark::RegisterBenchmark("BM_FindId", BM_FindId)->Arg(n)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("BM_FindIdLast", BM_FindIdLast)->Arg(n)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark("BM_Create", BM_Create)->Arg(n)->Iterations(1'000)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark("BM_Create", BM_Create)
+            ->Arg(n)
+            ->Iterations(1'000)
+            ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark("BM_DeleteLast", BM_DeleteLast)
             ->Arg(n)
             ->Iterations(std::max<std::int64_t>(20, 10'000'000 / n))

@@ -46,8 +46,8 @@ void appendBodyString(std::string& out, std::string_view s) {
 
 }  // namespace
 
-std::string RequestBody(std::string_view content, std::string_view name, std::string_view type,
-                        std::int64_t ttl, bool proxied) {
+std::string RequestBody(std::string_view content, std::string_view name, std::string_view type, std::int64_t ttl,
+                        bool proxied) {
     std::string out;
     out.reserve(content.size() + name.size() + type.size() + 128);
     out += "{\"content\": ";

@@ -16,7 +16,7 @@ inline constexpr std::string_view RecordComment = "BREL DNS Control Panel";
 // characters escaped (\n \r \t \b \f short, others \u00XX); other characters
 // pass unchanged, except invalid UTF-8 bytes, which become U+FFFD so the body
 // is always valid JSON. ttl and proxied are written without quotes.
-std::string RequestBody(std::string_view content, std::string_view name, std::string_view type,
-                        std::int64_t ttl, bool proxied);
+std::string RequestBody(std::string_view content, std::string_view name, std::string_view type, std::int64_t ttl,
+                        bool proxied);
 
 }  // namespace cloudflare

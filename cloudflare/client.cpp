@@ -3,7 +3,6 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -126,7 +125,8 @@ Exchange perform(const Timeouts& timeouts, const std::string& url, const std::ve
     if (hasBody) {
         set(CURLOPT_POST, 1L);
         set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-        set(CURLOPT_POSTFIELDS, body.data());
+        // Never a null pointer: curl would then read the body from stdin.
+        set(CURLOPT_POSTFIELDS, body.empty() ? "" : body.data());
     } else {
         set(CURLOPT_HTTPGET, 1L);
     }
@@ -231,13 +231,12 @@ QueryResult Client::query(const std::string& url, std::string_view auth, std::st
     return out;
 }
 
-QueryResult Client::ListZones(std::string_view cloudflareURL, std::string_view auth,
-                              std::string_view email) const {
+QueryResult Client::ListZones(std::string_view cloudflareURL, std::string_view auth, std::string_view email) const {
     return query(ZoneListURL(cloudflareURL), auth, email);
 }
 
-QueryResult Client::ListRecords(std::string_view cloudflareURL, std::string_view zoneID,
-                                std::string_view auth, std::string_view email) const {
+QueryResult Client::ListRecords(std::string_view cloudflareURL, std::string_view zoneID, std::string_view auth,
+                                std::string_view email) const {
     return query(RecordListURL(cloudflareURL, zoneID), auth, email);
 }
 

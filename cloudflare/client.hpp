@@ -56,9 +56,9 @@ struct QueryResult {
     // The "errors" list of an answer whose "success" is false (for example
     // wrong credentials), beside the decoded (then usually empty) Records.
     std::vector<APIError> Errors;
-    long Status = 0;          // HTTP status of the first answer, 0 if none
-    int Pages = 0;            // answers fetched and decoded
-    bool Truncated = false;   // more than MaxPages pages were announced
+    long Status = 0;         // HTTP status of the first answer, 0 if none
+    int Pages = 0;           // answers fetched and decoded
+    bool Truncated = false;  // more than MaxPages pages were announced
 };
 
 // Outcome of a record creation request.
@@ -78,12 +78,11 @@ public:
     // GET ZoneListURL(cloudflareURL) with "X-Auth-Key" and "X-Auth-Email".
     // When the answer has "result_info" with "total_pages" above its "page",
     // the following pages are fetched as the same URL with "?page=N".
-    QueryResult ListZones(std::string_view cloudflareURL, std::string_view auth,
-                          std::string_view email) const;
+    QueryResult ListZones(std::string_view cloudflareURL, std::string_view auth, std::string_view email) const;
 
     // GET RecordListURL(cloudflareURL, zoneID), same headers and paging.
-    QueryResult ListRecords(std::string_view cloudflareURL, std::string_view zoneID,
-                            std::string_view auth, std::string_view email) const;
+    QueryResult ListRecords(std::string_view cloudflareURL, std::string_view zoneID, std::string_view auth,
+                            std::string_view email) const;
 
     // POST body to url with "Content-Type: application/json", "X-Auth-Key",
     // "X-Auth-Email", in that order.

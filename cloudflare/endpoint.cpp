@@ -74,8 +74,7 @@ bool isLoopback(std::string_view host) {
 
 Endpoint refuse(std::string_view value, std::string_view why) {
     Endpoint e;
-    e.Refusal = std::string(EndpointVariable) + " refused: \"" + std::string(value) + "\": " +
-                std::string(why);
+    e.Refusal = std::string(EndpointVariable) + " refused: \"" + std::string(value) + "\": " + std::string(why);
     return e;
 }
 

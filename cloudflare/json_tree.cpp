@@ -125,12 +125,15 @@ private:
     struct Shape {
         // An object's keys, as read; copies, since Tree::strings may move.
         std::vector<std::string> keys;
-        std::vector<std::uint32_t> order;    // their sorted order, duplicates dropped
+        std::vector<std::uint32_t> order;  // their sorted order, duplicates dropped
     };
 
     void sortShape(Shape& shape, std::vector<Member>::iterator first, std::size_t n) {
         shape.keys.resize(n);
-        for (std::size_t i = 0; i < n; ++i) shape.keys[i].assign(tree_.text(first[i].keyStart, first[i].keyLength));
+        for (std::size_t i = 0; i < n; ++i) {
+            const Member& m = first[static_cast<std::ptrdiff_t>(i)];
+            shape.keys[i].assign(tree_.text(m.keyStart, m.keyLength));
+        }
         const auto& keys = shape.keys;
         // Keys are short: a byte loop beats a call to memcmp.
         auto less = [&](std::uint32_t a, std::uint32_t b) {
@@ -185,7 +188,8 @@ private:
         for (Shape& s : shapes_) {
             if (s.keys.size() != n) continue;
             bool same = true;
-            for (std::size_t i = 0; same && i < n; ++i) same = sameKey(s.keys[i], key(first[i]));
+            for (std::size_t i = 0; same && i < n; ++i)
+                same = sameKey(s.keys[i], key(first[static_cast<std::ptrdiff_t>(i)]));
             if (same) {
                 shape = &s;
                 break;

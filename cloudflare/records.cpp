@@ -333,8 +333,8 @@ DecodeResult DecodeDNSRecords(std::string_view body) {
     if (root.is_null()) return out;
     simdjson::dom::object object;
     if (root.get(object) != simdjson::SUCCESS) {
-        out.Error = std::string("json: cannot decode ") + std::string(Decoder::typeName(root.type())) +
-                    " into DNSRecords";
+        out.Error =
+            std::string("json: cannot decode ") + std::string(Decoder::typeName(root.type())) + " into DNSRecords";
         return out;
     }
     Decoder decoder;

@@ -12,10 +12,10 @@ namespace cloudflare {
 
 // One entry of "result": a zone (ID and Name used) or a DNS record.
 struct RecordEntry {
-    std::string ID;       // "id"
-    std::string Type;     // "type"
-    std::string Name;     // "name"
-    std::string Content;  // "content"
+    std::string ID;          // "id"
+    std::string Type;        // "type"
+    std::string Name;        // "name"
+    std::string Content;     // "content"
     bool Proxied = false;    // "proxied"
     bool Proxiable = false;  // "proxiable"
     std::int64_t TTL = 0;    // "ttl"
@@ -53,9 +53,9 @@ struct ResultInfo {
 // decode failure, since the panel's data does not depend on them).
 struct DecodedAnswer {
     DNSRecords Records;
-    std::optional<bool> Success;       // "success", when it is a boolean
-    std::vector<APIError> Errors;      // "errors" members that are objects
-    std::optional<ResultInfo> Info;    // "result_info", when it is an object
+    std::optional<bool> Success;     // "success", when it is a boolean
+    std::vector<APIError> Errors;    // "errors" members that are objects
+    std::optional<ResultInfo> Info;  // "result_info", when it is an object
 };
 
 // Outcome of DecodeDNSRecords: Answer when Error is empty.

@@ -12,7 +12,8 @@
 #include "cloudflare/utf8.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size < 9) return 0;
+    if (size < 9)
+        return 0;
     std::int64_t ttl = 0;
     std::memcpy(&ttl, data, sizeof ttl);
     bool proxied = (data[8] & 1) != 0;
@@ -26,14 +27,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     std::string content = cut(), name = cut(), type = cut();
     std::string body = cloudflare::RequestBody(content, name, type, ttl, proxied);
-    if (body.find('\n') != std::string::npos) __builtin_trap();
-    if (!cloudflare::formatJSON(body).ok()) __builtin_trap();
+    if (body.find('\n') != std::string::npos)
+        __builtin_trap();
+    if (!cloudflare::formatJSON(body).ok())
+        __builtin_trap();
     auto d = cloudflare::DecodeDNSRecords("{\"result\": [" + body + "]}");
-    if (!d.ok() || d.Answer.Records.Result.size() != 1) __builtin_trap();
+    if (!d.ok() || d.Answer.Records.Result.size() != 1)
+        __builtin_trap();
     const auto& e = d.Answer.Records.Result[0];
     using cloudflare::utf8::ReplaceInvalid;
-    if (e.Content != ReplaceInvalid(content) || e.Name != ReplaceInvalid(name) || e.Type != ReplaceInvalid(type) ||
-        e.TTL != ttl || e.Proxied != proxied) {
+    if (e.Content != ReplaceInvalid(content) || e.Name != ReplaceInvalid(name) ||
+        e.Type != ReplaceInvalid(type) || e.TTL != ttl || e.Proxied != proxied) {
         __builtin_trap();
     }
     return 0;

@@ -47,8 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Every stored record holds four single words and is keyed by its domain.
     for (const std::string& domain : map.domains()) {
         const auto c = map.find(domain);
-        if (!c || c->domain != domain || hasSpace(c->domain) || hasSpace(c->zoneID) ||
-            hasSpace(c->auth) || hasSpace(c->email)) {
+        if (!c || c->domain != domain || hasSpace(c->domain) || hasSpace(c->zoneID) || hasSpace(c->auth) ||
+            hasSpace(c->email)) {
             std::abort();
         }
     }

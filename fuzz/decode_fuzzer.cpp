@@ -10,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view text(reinterpret_cast<const char*>(data), size);
     auto d = cloudflare::DecodeDNSRecords(text);
     if (!d.ok()) {
-        if (d.Error.empty() || !d.Answer.Records.Result.empty()) __builtin_trap();
+        if (d.Error.empty() || !d.Answer.Records.Result.empty())
+            __builtin_trap();
         return 0;
     }
     (void)cloudflare::RecordsLine(d.Answer.Records);
@@ -18,6 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The same text inside an ignored member never changes the verdict on
     // the records (the second reader must agree with the first).
     std::string wrapped = "{\"ignored\": 1e400, \"result\": null, \"x\": [" + std::string(text) + "]}";
-    if (!cloudflare::DecodeDNSRecords(wrapped).ok()) __builtin_trap();
+    if (!cloudflare::DecodeDNSRecords(wrapped).ok())
+        __builtin_trap();
     return 0;
 }

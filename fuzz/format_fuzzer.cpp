@@ -12,16 +12,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view text(reinterpret_cast<const char*>(data), size);
     auto f = cloudflare::formatJSON(text);
     if (!f.ok()) {
-        if (!f.Text.empty() || f.Error.empty()) __builtin_trap();
+        if (!f.Text.empty() || f.Error.empty())
+            __builtin_trap();
         // Valid UTF-8 the library reads within its default depth must be ours too.
         if (simdjson::validate_utf8(text.data(), text.size())) {
             simdjson::dom::parser parser;
             simdjson::dom::element root;
-            if (parser.parse(text.data(), text.size()).get(root) == simdjson::SUCCESS) __builtin_trap();
+            if (parser.parse(text.data(), text.size()).get(root) == simdjson::SUCCESS)
+                __builtin_trap();
         }
         return 0;
     }
     auto again = cloudflare::formatJSON(f.Text);
-    if (!again.ok() || again.Text != f.Text) __builtin_trap();
+    if (!again.ok() || again.Text != f.Text)
+        __builtin_trap();
     return 0;
 }

@@ -56,9 +56,12 @@ void sendAction(const Action& a) {
     // while it is walked here.
     for (aplug* p : detail::pluginList()) {
         log(debugPlugin, "Action() aplug =", p->name, "Action type=", a.ActionType);
+        if (p->faulted) {
+            continue;  // one of its entry points threw: it is not called again
+        }
         if (p->pluginChan == nullptr) {
             log(logInfo, "Action() retrieving the aplug.PluginChannel()", p->name);
-            ActionQueue* q = p->PluginChannel != nullptr ? p->PluginChannel() : nullptr;
+            ActionQueue* q = detail::askQueue(p);
             detail::setPluginChan(p, q);
             log(logInfo, "Action() retrieved", static_cast<const void*>(q));
             if (q == nullptr) {

@@ -3,8 +3,7 @@
 namespace gui {
 
 Node* Node::NewButton(std::string_view name, std::function<void()> custom) {
-    return detail::newWidget(this, name, WidgetType::Button,
-                             [&](Node& n) { n.Custom = std::move(custom); });
+    return detail::newWidget(this, name, WidgetType::Button, [&](Node& n) { n.Custom = std::move(custom); });
 }
 
 }  // namespace gui

@@ -3,13 +3,9 @@
 
 namespace gui {
 
-Node* Node::NewDropdown(std::string_view name) {
-    return detail::newWidget(this, name, WidgetType::Dropdown);
-}
+Node* Node::NewDropdown(std::string_view name) { return detail::newWidget(this, name, WidgetType::Dropdown); }
 
-Node* Node::NewCombobox(std::string_view name) {
-    return detail::newWidget(this, name, WidgetType::Combobox);
-}
+Node* Node::NewCombobox(std::string_view name) { return detail::newWidget(this, name, WidgetType::Combobox); }
 
 void Node::AddDropdownName(std::string_view name) { AddText(name); }
 

@@ -27,8 +27,16 @@ void Dump(Node* n) {
     } f;
     {
         detail::TreeGuard tree(detail::treeLock());
-        f = {n->id,     n->X,      n->Y,      n->NextW,          n->NextH,
-             n->Name,   n->parent, n->hasChildList, n->children, static_cast<bool>(n->Custom),
+        f = {n->id,
+             n->X,
+             n->Y,
+             n->NextW,
+             n->NextH,
+             n->Name,
+             n->parent,
+             n->hasChildList,
+             n->children,
+             static_cast<bool>(n->Custom),
              logfmt::join(n->Custom)};
     }
     Indent(true, "NODE DUMP START");

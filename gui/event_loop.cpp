@@ -102,9 +102,7 @@ void doCustom(Node* n) {
     startTask(std::move(custom));
 }
 
-void DebugWindow() {
-    log(logError, "DebugWindow() the debug window is not available in this build");
-}
+void DebugWindow() { log(logError, "DebugWindow() the debug window is not available in this build"); }
 
 void Watchdog() {
     for (std::int64_t i = 1;; ++i) {

@@ -1,7 +1,8 @@
 // Setting the log switches by name, and forwarding each name to the plug-ins.
+#include "gui/flags.hpp"
+
 #include <string>
 
-#include "gui/flags.hpp"
 #include "gui/log/log.hpp"
 #include "gui/node.hpp"
 

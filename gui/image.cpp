@@ -2,8 +2,6 @@
 
 namespace gui {
 
-Node* Node::NewImage(std::string_view name) {
-    return detail::newWidget(this, name, WidgetType::Image);
-}
+Node* Node::NewImage(std::string_view name) { return detail::newWidget(this, name, WidgetType::Image); }
 
 }  // namespace gui

@@ -2,8 +2,6 @@
 
 namespace gui {
 
-Node* Node::NewLabel(std::string_view text) {
-    return detail::newWidget(this, text, WidgetType::Label);
-}
+Node* Node::NewLabel(std::string_view text) { return detail::newWidget(this, text, WidgetType::Label); }
 
 }  // namespace gui

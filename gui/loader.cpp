@@ -5,25 +5,34 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "gui/locks_internal.hpp"
 #include "gui/log/log.hpp"
 #include "gui/plugin.hpp"
+#include "gui/plugin_file_internal.hpp"
 #include "gui/toolkit/write_all.hpp"
 
 namespace gui {
 namespace {
 
+std::string errorText(int err) { return std::generic_category().message(err); }
+
 std::optional<std::string> homeDirectory() {
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
         return std::string(home);
     }
-    if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) {
+    passwd entry{};
+    passwd* pw = nullptr;
+    std::string buffer(16384, '\0');
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &pw) == 0 && pw != nullptr &&
+        pw->pw_dir != nullptr) {
         return std::string(pw->pw_dir);
     }
     return std::nullopt;
@@ -42,8 +51,7 @@ Fn lookupEntry(aplug* p, const char* entry, const char* signature) {
     }
     const auto* descriptor = static_cast<const EntryPoint<Fn>*>(sym);
     if (!entryMatches(descriptor->header, signature) || descriptor->fn == nullptr) {
-        log(debugGui, "function name =", entry, "names didn't map correctly. Fix the plugin name =",
-            p->name);
+        log(debugGui, "function name =", entry, "names didn't map correctly. Fix the plugin name =", p->name);
         return nullptr;
     }
     return descriptor->fn;
@@ -57,23 +65,86 @@ PluginChannelFn getPluginChannel(aplug* p, const char* entry) {
     return lookupEntry<PluginChannelFn>(p, entry, pluginChannelSignature);
 }
 
-// Opens filename (or, when given, openPath: a /proc/self/fd path of a file
-// this process has just written) and connects it.
-aplug* initToolkit(std::string_view name, const std::string& filename,
-                   const std::string& openPath = {}) {
-    struct stat st {};
-    if (::stat(filename.c_str(), &st) != 0 && errno == ENOENT) {
-        log(true, "missing plugin", name, "as filename", filename);
-        return nullptr;
+// A toolkit name is a path piece (<name>.so in every search place, and in the
+// temporary file names), so only plain names are taken: letters, digits, '-'
+// and '_'. Anything else could climb out of the search places.
+bool plainName(std::string_view name) {
+    if (name.empty()) {
+        return false;
     }
-    log(true, "Found plugin", name, "as filename", filename);
-    void* handle = ::dlopen(openPath.empty() ? filename.c_str() : openPath.c_str(),
-                            RTLD_NOW | RTLD_LOCAL);
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+               c == '_';
+    });
+}
+
+// The name as a log line may show it: quoted, control bytes escaped, so a
+// refused name cannot forge lines of its own.
+std::string quoted(std::string_view name) {
+    std::string out = "\"";
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f || c == '"' || c == '\\') {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02x", u);
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    return out + '"';
+}
+
+bool refuseName(std::string_view op, std::string_view name) {
+    if (plainName(name)) {
+        return false;
+    }
+    log(logError, std::string(op) + "() REFUSING toolkit name", quoted(name),
+        "as it is not a plain name (letters, digits, - and _ only)");
+    return true;
+}
+
+// What one search place gave.
+struct Tried {
+    enum class Result { Failed, NoQueue, Connected };
+    Result result = Result::Failed;
+    aplug* p = nullptr;  // set unless Failed; listed only when Connected
+};
+
+// Opens one plug-in file and connects it. ownFd, when given, is a file this
+// process has just written (an embedded image) and is handed over; otherwise
+// the file at filename is opened and vetted. The descriptor stays open while
+// the object is loaded, which is for the rest of the run.
+Tried initToolkit(std::string_view name, const std::string& filename, int ownFd = -1) {
+    int fd = ownFd;
+    if (fd < 0) {
+        auto opened = detail::openPluginFile(filename);
+        if (opened.status == detail::OpenedPlugin::Status::Missing) {
+            log(true, "missing plugin", name, "as filename", filename);
+            return {};
+        }
+        log(true, "Found plugin", name, "as filename", filename);
+        if (opened.status == detail::OpenedPlugin::Status::Refused) {
+            log(debugError, "plugin REFUSED =", filename, opened.reason);
+            return {};
+        }
+        fd = opened.fd;
+    } else {
+        log(true, "Found plugin", name, "as filename", filename);
+        if (const std::string why = detail::descriptorRefusal(fd); !why.empty()) {
+            log(debugError, "plugin REFUSED =", filename, why);
+            ::close(fd);
+            return {};
+        }
+    }
+    void* handle = ::dlopen(detail::descriptorPath(fd).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* err = ::dlerror();
         log(debugError, "plugin FAILED =", filename, err != nullptr ? err : "");
-        return nullptr;
+        ::close(fd);
+        return {};
     }
+    // From here the object stays mapped, and fd stays open with it.
     log(debugPlugin, "initToolkit() loading plugin =", filename);
     auto* p = new aplug;  // listed for the rest of the run once connected
     p->name = name;
@@ -87,67 +158,90 @@ aplug* initToolkit(std::string_view name, const std::string& filename,
         // mapped, since its own initialisers may have started threads.
         log(debugError, "initToolkit() ERROR plugin is missing an entry point:", name, filename);
         delete p;
-        return nullptr;
+        return {};
     }
-    if (!detail::connectPlugin(p)) {
-        log(debugError, "initToolkit() ERROR PluginChannel() returned nil for plugin:", name,
-            filename);
-        return nullptr;
+    ActionQueue* q = detail::askQueue(p);
+    if (p->faulted) {
+        return {};  // logged; a plug-in that threw is not listed
     }
+    if (q == nullptr) {
+        log(debugError, "initToolkit() ERROR PluginChannel() returned nil for plugin:", name, filename);
+        return {Tried::Result::NoQueue, p};
+    }
+    p->pluginChan = q;  // not listed yet, so no reader can see it
+    if (!detail::giveEventQueue(p)) {
+        return {};  // logged; its threads may not run, so nothing is sent to it
+    }
+    detail::listPlugin(p);
     log(debugPlugin, "initToolkit() END", name, filename);
-    return p;
+    return {Tried::Result::Connected, p};
 }
 
 // The embedded image, written as a new owner-only file of this process and
 // opened through the descriptor that wrote it, so nothing planted at the path
 // (a link, another user's file) is followed or loaded.
-aplug* loadEmbeddedImage(std::string_view name) {
+Tried loadEmbeddedImage(std::string_view name) {
     const std::string key = "plugins/" + std::string(name) + ".so";
     const auto it = me.resFS.find(key);
     if (it == me.resFS.end()) {
         log(logError, key, "was not embedded in the binary. Error:", "no such file in the embedded set");
-        return nullptr;
+        return {};
     }
     const std::string target = "/tmp/" + std::string(name) + ".so";
     log(logError, "write out file here", name, target, static_cast<std::int64_t>(it->second.size()));
     if (::unlink(target.c_str()) != 0 && errno != ENOENT) {
-        log(logError, "searchPaths() could not remove", target, std::strerror(errno));
-        return nullptr;
+        log(logError, "searchPaths() could not remove", target, errorText(errno));
+        return {};
     }
-    const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ::open(target.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
-        log(logError, "searchPaths() could not create", target, std::strerror(errno));
-        return nullptr;
+        log(logError, "searchPaths() could not create", target, errorText(errno));
+        return {};
     }
-    aplug* p = nullptr;
-    if (writeAll(fd, it->second)) {
-        p = initToolkit(name, target, "/proc/self/fd/" + std::to_string(fd));
-    } else {
-        log(logError, "searchPaths() could not write", target, std::strerror(errno));
+    if (!writeAll(fd, it->second)) {
+        log(logError, "searchPaths() could not write", target, errorText(errno));
+        ::close(fd);
+        return {};
     }
-    ::close(fd);
-    return p;
+    return initToolkit(name, target, fd);
 }
 
+// Tries every place in order. A plug-in without a queue does not end the
+// search: a working one of the same name further on is the one listed, so a
+// name is listed once. Only when no place gives a working one is the first
+// without a queue listed (and asked again at each send).
 aplug* searchPaths(std::string_view name) {
     const std::string file = std::string(name) + ".so";
-    if (aplug* p = loadEmbeddedImage(name)) {
-        return p;
+    aplug* withoutQueue = nullptr;
+    const auto take = [&](Tried t) {
+        if (t.result == Tried::Result::NoQueue && withoutQueue == nullptr) {
+            withoutQueue = t.p;
+        }
+        return t.result == Tried::Result::Connected ? t.p : nullptr;
+    };
+    const auto finish = [&](aplug* found) {
+        if (found == nullptr && withoutQueue != nullptr) {
+            detail::listPlugin(withoutQueue);
+        }
+        return found;
+    };
+    if (aplug* p = take(loadEmbeddedImage(name))) {
+        return finish(p);
     }
-    if (aplug* p = initToolkit(name, "toolkit/" + file)) {
-        return p;
+    if (aplug* p = take(initToolkit(name, "toolkit/" + file))) {
+        return finish(p);
     }
     if (const auto home = homeDirectory()) {
-        if (aplug* p = initToolkit(name, *home + "/brel/src/brelhub/gui/toolkit/" + file)) {
-            return p;
+        if (aplug* p = take(initToolkit(name, *home + "/brel/src/brelhub/gui/toolkit/" + file))) {
+            return finish(p);
         }
     } else {
         log(logError, "searchPaths() error. exiting here?");
     }
-    if (aplug* p = initToolkit(name, "/usr/lib/brelkit/" + file)) {
-        return p;
+    if (aplug* p = take(initToolkit(name, "/usr/lib/brelkit/" + file))) {
+        return finish(p);
     }
-    return initToolkit(name, "/usr/local/lib/" + file);
+    return finish(take(initToolkit(name, "/usr/local/lib/" + file)));
 }
 
 aplug* initPlugin(std::string_view name) {
@@ -164,6 +258,9 @@ aplug* initPlugin(std::string_view name) {
 
 // LoadToolkit, telling whether a plug-in came back (what Default's fallbacks test).
 bool loadToolkit(std::string_view name) {
+    if (refuseName("LoadToolkit", name)) {
+        return false;
+    }
     detail::DispatchGuard dispatch(detail::dispatchLock());
     log(logInfo, "LoadToolkit() START for name =", name);
     aplug* p = initPlugin(name);
@@ -235,6 +332,9 @@ Node* Node::InitEmbed(EmbeddedFiles files) {
 }
 
 Node* Node::LoadToolkitEmbed(std::string_view name, std::string_view image) {
+    if (refuseName("LoadToolkitEmbed", name)) {
+        return this;
+    }
     detail::DispatchGuard dispatch(detail::dispatchLock());
     for (aplug* p : detail::pluginList()) {
         log(logInfo, "LoadToolkitEmbed() already loaded toolkit plugin =", p->name);
@@ -248,13 +348,23 @@ Node* Node::LoadToolkitEmbed(std::string_view name, std::string_view image) {
                        std::string(name) + ".soXXXXXX";
     const int fd = ::mkostemp(path.data(), O_CLOEXEC);
     if (fd < 0) {
+        log(logError, "LoadToolkitEmbed() could not create a temporary file", path, errorText(errno));
         return this;
     }
-    if (!writeAll(fd, image) ||
-        initToolkit(name, path, "/proc/self/fd/" + std::to_string(fd)) == nullptr) {
+    bool loaded = false;
+    if (!writeAll(fd, image)) {
+        log(logError, "LoadToolkitEmbed() could not write", path, errorText(errno));
+        ::close(fd);
+    } else {
+        const Tried t = initToolkit(name, path, fd);  // takes fd
+        if (t.result == Tried::Result::NoQueue) {
+            detail::listPlugin(t.p);  // the only place there is: listed as it is
+        }
+        loaded = t.result == Tried::Result::Connected;
+    }
+    if (!loaded) {
         log(logError, "LoadToolkitEmbed() loading the embedded plugin file failed for", name);
     }
-    ::close(fd);
     ::unlink(path.c_str());
     return this;
 }

@@ -7,6 +7,7 @@
 #include "gui/log/log.hpp"
 #include "gui/node.hpp"
 #include "gui/node_internal.hpp"
+#include "gui/signals_internal.hpp"
 #include "gui/sync/fatal.hpp"
 
 namespace gui {
@@ -27,6 +28,7 @@ namespace {
 void startLibrary(guiConfig& c) {
     installTerminateHandler();
     log("init() has been run");
+    detail::takeTerminationSignals();  // before any other thread starts
     detail::TreeGuard tree(detail::treeLock());
     c.counter = 0;
     Node* root = detail::addNodeLocked(c, "guiBinaryTree");
@@ -46,7 +48,7 @@ union ConfigStorage {
         new (&config) guiConfig;
         startLibrary(config);
     }
-    ~ConfigStorage() {}
+    ~ConfigStorage() {}  // NOLINT(modernize-use-equals-default): a defaulted one is deleted in a union
 };
 __attribute__((init_priority(101))) ConfigStorage meStorage;
 

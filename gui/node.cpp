@@ -189,8 +189,6 @@ Node::Cell Node::Next() {
     return {NextW, NextH};
 }
 
-std::string Node::logString() const {
-    return "node(" + logfmt::join(id, WidgetType, Name) + ")";
-}
+std::string Node::logString() const { return "node(" + logfmt::join(id, WidgetType, Name) + ")"; }
 
 }  // namespace gui

@@ -68,19 +68,19 @@ public:
     // GetText(), Checked() or snapshot().
     std::int64_t id = 0;
     gui::WidgetType WidgetType = gui::WidgetType::Unknown;
-    std::string Text;   // starts equal to Name
-    std::string Name;   // the title given at creation; never changes
-    std::int64_t X = 0;  // range low end; 1 for an entry line
-    std::int64_t Y = 0;  // range high end
-    std::int64_t W = 0;  // grid: columns
-    std::int64_t H = 0;  // grid: rows asked for (not used for placement)
+    std::string Text;        // starts equal to Name
+    std::string Name;        // the title given at creation; never changes
+    std::int64_t X = 0;      // range low end; 1 for an entry line
+    std::int64_t Y = 0;      // range high end
+    std::int64_t W = 0;      // grid: columns
+    std::int64_t H = 0;      // grid: rows asked for (not used for placement)
     std::int64_t NextW = 0;  // cell cursor for the next child
     std::int64_t NextH = 0;
     std::int64_t AtW = 0;  // this node's cell in its parent
     std::int64_t AtH = 0;
     std::int64_t I = 0;
     std::string S;
-    bool B = false;  // check box state; box orientation (true = horizontal)
+    bool B = false;                // check box state; box orientation (true = horizontal)
     std::function<void()> Custom;  // run on a task of its own on a user event
     Node* parent = nullptr;
     std::vector<Node*> children;

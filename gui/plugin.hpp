@@ -21,6 +21,9 @@ struct aplug {
     CallbackFn Callback = nullptr;
     ActionQueue* pluginChan = nullptr;
     PluginChannelFn PluginChannel = nullptr;
+    // Set when one of its entry points threw: it is never called again.
+    // Written and read under the dispatch lock.
+    bool faulted = false;
 
     std::string logString() const;
 };
@@ -35,6 +38,19 @@ namespace detail {
 // queue. Returns whether p is connected (has a queue). Caller holds the
 // dispatch lock.
 bool connectPlugin(aplug* p);
+
+// The calls into a plug-in's entry points, made on the thread that loads or
+// sends, with the dispatch lock held. Whatever an entry point throws is
+// caught here, logged, and marks p faulted.
+//
+// askQueue: p's PluginChannel; its queue, or null for none or a throw.
+ActionQueue* askQueue(aplug* p);
+// giveEventQueue: p's Callback with the library's event queue; false if it threw.
+bool giveEventQueue(aplug* p);
+
+// Appends p to the list (under the list's own lock too). Caller holds the
+// dispatch lock.
+void listPlugin(aplug* p);
 
 // Sends InitToolkit straight to p, then replays the whole tree to it.
 // Caller holds the dispatch lock, so no change can slip in between.

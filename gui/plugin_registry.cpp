@@ -1,5 +1,8 @@
 // allPlugins: appended under the dispatch lock, read by senders under the
 // dispatch lock and by listings under the list's own lock.
+#include <exception>
+#include <string>
+
 #include "gui/locks_internal.hpp"
 #include "gui/log/log.hpp"
 #include "gui/plugin.hpp"
@@ -40,19 +43,64 @@ void setPluginChan(aplug* p, ActionQueue* q) {
     p->pluginChan = q;
 }
 
-bool connectPlugin(aplug* p) {
-    auto& r = registry();
-    {
-        std::lock_guard lock(r.mutex);
-        r.list.push_back(p);
+namespace {
+
+// What a plug-in threw, for the log line.
+std::string thrown() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "an exception of unknown type";
     }
-    ActionQueue* q = p->PluginChannel != nullptr ? p->PluginChannel() : nullptr;
+}
+
+}  // namespace
+
+ActionQueue* askQueue(aplug* p) {
+    if (p->faulted || p->PluginChannel == nullptr) {
+        return nullptr;
+    }
+    try {
+        return p->PluginChannel();
+    } catch (...) {
+        p->faulted = true;
+        log(debugError, "PluginChannel() of plugin", p->name, p->filename, "threw:", thrown());
+        return nullptr;
+    }
+}
+
+bool giveEventQueue(aplug* p) {
+    if (p->faulted || p->Callback == nullptr) {
+        return !p->faulted;
+    }
+    try {
+        p->Callback(me.guiChan);
+        return true;
+    } catch (...) {
+        p->faulted = true;
+        log(debugError, "Callback() of plugin", p->name, p->filename, "threw:", thrown());
+        return false;
+    }
+}
+
+void listPlugin(aplug* p) {
+    auto& r = registry();
+    std::lock_guard lock(r.mutex);
+    r.list.push_back(p);
+}
+
+bool connectPlugin(aplug* p) {
+    listPlugin(p);
+    ActionQueue* q = askQueue(p);
     setPluginChan(p, q);
     if (q == nullptr) {
         return false;
     }
-    if (p->Callback != nullptr) {
-        p->Callback(me.guiChan);
+    if (!giveEventQueue(p)) {
+        setPluginChan(p, nullptr);
+        return false;
     }
     return true;
 }

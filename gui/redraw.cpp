@@ -1,13 +1,13 @@
 #include "gui/redraw.hpp"
 
-#include "gui/dispatch_internal.hpp"
-#include "gui/locks_internal.hpp"
-#include "gui/node_internal.hpp"
-#include "gui/log/log.hpp"
-
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "gui/dispatch_internal.hpp"
+#include "gui/locks_internal.hpp"
+#include "gui/log/log.hpp"
+#include "gui/node_internal.hpp"
 
 namespace gui {
 

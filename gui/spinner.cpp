@@ -9,9 +9,7 @@ Node* Node::NewSpinner(std::string_view name, std::int64_t x, std::int64_t y) {
     return detail::newWidget(this, name, WidgetType::Spinner, [&](Node& n) {
         n.X = x;
         n.Y = y;
-        n.Custom = [name = std::string(name)] {
-            log(debugChange, "default NewSpinner() change", name);
-        };
+        n.Custom = [name = std::string(name)] { log(debugChange, "default NewSpinner() change", name); };
     });
 }
 

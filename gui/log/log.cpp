@@ -1,7 +1,5 @@
 #include "gui/log/log.hpp"
 
-#include "gui/toolkit/write_all.hpp"
-
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -18,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "gui/toolkit/write_all.hpp"
+
 #if defined(BREL_SANITIZER_BUILD) && !defined(BREL_TSAN_BUILD)
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -32,7 +32,7 @@ namespace {
 // alternates between two prefixes keeps two texts, however often it switches.
 struct WhereTexts {
     std::atomic<const std::string*> current{nullptr};
-    std::mutex mutex;                            // guards texts, serialises writers
+    std::mutex mutex;                          // guards texts, serialises writers
     std::set<std::string, std::less<>> texts;  // node-based: a text never moves
 };
 WhereTexts& whereTexts() {
@@ -109,6 +109,17 @@ void writeDeepDump(const std::string& text) {
 }
 
 void endProcess(int status) {
+    static std::atomic<bool> ending{false};
+    static thread_local bool endingHere = false;
+    if (endingHere) {
+        ::_exit(status);  // an exit handler ended again: the handlers have had their turn
+    }
+    endingHere = true;
+    if (ending.exchange(true)) {
+        for (;;) {
+            ::pause();  // quick_exit twice at once is undefined; the first one ends us
+        }
+    }
     std::cout.flush();
     std::cerr.flush();
     std::fflush(nullptr);
@@ -145,7 +156,7 @@ std::string formatDouble(double v) {
     const bool sci = mag != 0 && (mag < 1e-4 || mag >= 1e21);
     const auto r = std::to_chars(buf, buf + sizeof buf, v,
                                  sci ? std::chars_format::scientific : std::chars_format::fixed);
-    return std::string(buf, r.ptr);
+    return {buf, r.ptr};
 }
 
 std::string formatAddress(const void* p) {

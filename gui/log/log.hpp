@@ -63,12 +63,17 @@ void appendLine(std::string& out, std::string_view text);
 // Writes whole lines made by appendLine with one write(2) under the lock.
 void writeLines(std::string_view lines);
 void writeDeepDump(const std::string& text);
+// Flushes, runs the leak check in sanitizer builds and ends the process with
+// std::quick_exit(status), so plug-ins' at_quick_exit handlers run but no
+// static destructor does. The first caller ends the process; a caller racing
+// it from another thread waits for that end, and one re-entering from an
+// exit handler ends at once without the handlers.
 [[noreturn]] void endProcess(int status);
 void pause(std::chrono::milliseconds d);
 
 template <class T>
-constexpr bool isSwitch = std::is_same_v<std::remove_cvref_t<T>, bool> ||
-                          std::is_same_v<std::remove_cvref_t<T>, std::atomic<bool>>;
+constexpr bool isSwitch =
+    std::is_same_v<std::remove_cvref_t<T>, bool> || std::is_same_v<std::remove_cvref_t<T>, std::atomic<bool>>;
 
 template <class T>
 bool switchValue(const T& v) {

@@ -1,7 +1,5 @@
 #include "gui/sync/fatal.hpp"
 
-#include "gui/toolkit/write_all.hpp"
-
 #include <unistd.h>
 
 #include <boost/stacktrace.hpp>
@@ -9,6 +7,8 @@
 #include <cstdlib>
 #include <exception>
 #include <sstream>
+
+#include "gui/toolkit/write_all.hpp"
 
 namespace gui {
 
@@ -51,15 +51,13 @@ void terminateWithStack() {
         } catch (const Fatal& f) {
             report = "fatal error: " + f.message() + "\n\nraised at:\n" + f.stack();
         } catch (const std::exception& x) {
-            report = "fatal error: uncaught exception: " + std::string(x.what()) +
-                     "\n\nterminated at:\n" + currentStack();
-        } catch (...) {
-            report = "fatal error: uncaught exception of unknown type\n\nterminated at:\n" +
+            report = "fatal error: uncaught exception: " + std::string(x.what()) + "\n\nterminated at:\n" +
                      currentStack();
+        } catch (...) {
+            report = "fatal error: uncaught exception of unknown type\n\nterminated at:\n" + currentStack();
         }
     } else {
-        report = "fatal error: terminate called without an exception\n\nterminated at:\n" +
-                 currentStack();
+        report = "fatal error: terminate called without an exception\n\nterminated at:\n" + currentStack();
     }
     std::fflush(stdout);
     writeAll(STDERR_FILENO, report);

@@ -4,6 +4,13 @@
 // Capacity 0 is a hand-over: send() returns only once a receiver has taken the
 // value. Queues that cross the boundary live on the heap and are never
 // destroyed, because a thread may still be waiting in them at process exit.
+//
+// [thread-safe] Every member may be called from any thread; each takes only
+// the queue's own lock, never holds it while the caller runs, and send()
+// waits (without a time-out) only for room or a receiver. A caller that holds
+// a lock of its own while it sends makes everyone who wants that lock wait
+// for the queue's receiver: across the boundary only the library's dispatch
+// lock is ever held that way.
 #pragma once
 
 #include <algorithm>

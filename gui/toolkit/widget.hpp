@@ -69,15 +69,14 @@ enum class ActionType : std::int64_t {
     EnableDebug = 22,
 };
 
-// Names as printed in log lines. Values without a name print as an error text;
+// [thread-safe] Names as printed in log lines. Values without a name print as an error text;
 // the kinds from User on have no printable name by design, although they are
 // valid kinds on the queues.
 inline std::string_view String(WidgetType t) {
     static constexpr std::string_view names[] = {
-        "Unknown", "Root",   "Flag",     "Window",   "Tab",      "Frame",     "Grid",
-        "Group",   "Box",    "Button",   "Checkbox", "Dropdown", "Combobox",  "Label",
-        "Textbox", "Slider", "Spinner",  "Separator", "Image",   "Area",      "Form",
-        "Font",    "Color",  "Dialog",   "Stdout",
+        "Unknown", "Root",     "Flag",     "Window",   "Tab",   "Frame",   "Grid",   "Group",   "Box",
+        "Button",  "Checkbox", "Dropdown", "Combobox", "Label", "Textbox", "Slider", "Spinner", "Separator",
+        "Image",   "Area",     "Form",     "Font",     "Color", "Dialog",  "Stdout",
     };
     const auto v = static_cast<std::int64_t>(t);
     if (v < 0 || v >= static_cast<std::int64_t>(std::size(names))) {
@@ -88,9 +87,8 @@ inline std::string_view String(WidgetType t) {
 
 inline std::string_view String(ActionType t) {
     static constexpr std::string_view names[] = {
-        "Add",     "Delete",  "Get",    "Set",      "GetText", "SetText",
-        "AddText", "Show",    "Hide",   "Enable",   "Disable", "Margin",
-        "Unmargin", "Pad",    "Unpad",  "Append",   "Move",    "Dump",
+        "Add",    "Delete",  "Get",    "Set",      "GetText", "SetText", "AddText", "Show", "Hide",
+        "Enable", "Disable", "Margin", "Unmargin", "Pad",     "Unpad",   "Append",  "Move", "Dump",
     };
     const auto v = static_cast<std::int64_t>(t);
     if (v < 0 || v >= static_cast<std::int64_t>(std::size(names))) {
@@ -100,7 +98,8 @@ inline std::string_view String(ActionType t) {
 }
 
 // One change to the widget tree (library to plug-in) or one user event
-// (plug-in to library). Travels by value; each plug-in gets its own copy.
+// (plug-in to library). Travels by value; each plug-in gets its own copy, so
+// no thread ever shares one.
 struct Action {
     gui::ActionType ActionType = gui::ActionType::Add;
     gui::WidgetType WidgetType = gui::WidgetType::Unknown;
@@ -108,13 +107,13 @@ struct Action {
     std::int64_t ParentId = 0;  // 0 for the root and for records that name no widget
     std::string Text;
     std::string Name;
-    bool B = false;       // check box state, box orientation (true = horizontal), flag value
-    std::int64_t I = 0;   // slider and spinner value
-    std::string S;        // text value; a flag's name on flag records
-    std::int64_t X = 0;   // range low end; 1 for a single-line entry
-    std::int64_t Y = 0;   // range high end
-    std::int64_t W = 0;   // never set by the library
-    std::int64_t H = 0;   // never set by the library
+    bool B = false;        // check box state, box orientation (true = horizontal), flag value
+    std::int64_t I = 0;    // slider and spinner value
+    std::string S;         // text value; a flag's name on flag records
+    std::int64_t X = 0;    // range low end; 1 for a single-line entry
+    std::int64_t Y = 0;    // range high end
+    std::int64_t W = 0;    // never set by the library
+    std::int64_t H = 0;    // never set by the library
     std::int64_t AtW = 0;  // cell column in the parent
     std::int64_t AtH = 0;  // cell row in the parent
     bool Margin = false;   // never set by the library

@@ -17,13 +17,15 @@ from pathlib import Path
 
 import pytest
 
-from harness import SCALE, TIMEOUT, Sandbox, build_dir, strip_stamps, wait_until
+from harness import _STAMP, SCALE, Sandbox, build_dir, wait_until
 
 PANEL = "brel-cloudflare"
 # The main window's last widget: once nocui has it, the window is complete.
 LAST_WIDGET = "Dump all Widgets"
 TITLE = "Cloudflare DNS Control Panel"
 PRESET_DOMAIN = "example.com"
+# cf-sandbox's id of example.com in its sample account.
+PRESET_ZONE_ID = "6bdf29954954a6c635fdd7d3ffaa2b24"
 FIRST_SAMPLE = "example.net"
 LAST_SAMPLE = "example.org"
 
@@ -200,8 +202,18 @@ class Panel:
         return self.program.lines()
 
     def app_lines(self) -> list:
-        """Standard error without the library's own lines."""
-        return [l for l in self.lines() if not l.startswith("brel/gui") and not l.startswith("init()")]
+        """The panel's own log lines: stamped lines of standard error without
+        the library's ("brel/gui", "init()"). Lines without a stamp are the
+        rest of a value that holds line breaks (the tree listings print the
+        first tab's label), so they are left out too."""
+        out = []
+        for line in self.program.stderr().splitlines():
+            if not _STAMP.match(line):
+                continue
+            text = _STAMP.sub("", line, count=1)
+            if not text.startswith("brel/gui") and not text.startswith("init()"):
+                out.append(text)
+        return out
 
     def count_lines(self, pattern) -> int:
         return self.program.count(pattern)
@@ -244,3 +256,16 @@ def cf(tmp_path):
     s = CfSandbox(tmp_path)
     yield s
     s.close()
+
+
+def posted(cf) -> list:
+    """The record creation requests cf has seen."""
+    return [r for r in cf.api_requests() if r["method"] == "POST"]
+
+
+def shots_dir(sandbox) -> Path:
+    """Where captures go: BREL_SCREENSHOTS when set (docs/ is refreshed that
+    way), else the test's own folder."""
+    folder = Path(os.environ["BREL_SCREENSHOTS"]) if os.environ.get("BREL_SCREENSHOTS") else sandbox.root
+    folder.mkdir(parents=True, exist_ok=True)
+    return folder

@@ -137,7 +137,7 @@ def test_typing_picking_toggling_and_numbers_reach_the_program(sandbox, term):
 
     focus(term, "Textbox", "password entry")
     term.type("sécret")
-    pane(term, "gallery: password entry changed = ******")
+    pane(term, "gallery: password entry changed, characters = 6")
     screen = term.wait_screen("[******")
     assert "sécret" not in screen
 
@@ -199,9 +199,14 @@ def test_second_window_resize_and_a_view_larger_than_the_screen(sandbox, term):
     term.wait_screen("label 50")
     term.keys("PPage", "PPage")
     term.wait_screen("label 1\n")
+    term.wheel(10, 10)
+    term.wheel(10, 10)
+    term.wait_screen(re.compile(r"rows 7-\d+/50"))
+    term.wheel(10, 10, down=False)
+    term.wait_screen(re.compile(r"rows 4-\d+/50"))
 
     term.resize(60, 20)
-    screen = term.wait_screen(re.compile(r"rows 1-\d+/50 \[x\]\s*\n"))
+    screen = term.wait_screen(re.compile(r"rows \d+-\d+/50 \[x\]\s*\n"))
     assert all(len(line) <= 60 for line in screen.splitlines())
     # Two windows now: the list switches back to the gallery.
     term.keys("F3")
@@ -234,7 +239,11 @@ def test_other_ends_restore_the_terminal(sandbox, term, end):
     ready(start(sandbox, term))
     if end == "sigterm":
         os.kill(term.pid(), signal.SIGTERM)
-        assert term.wait_exit() in (128 + signal.SIGTERM, 0)
+        assert term.wait_exit() == 128 + signal.SIGTERM
+        # The library ends through its Exit, so konsel wrote what the pane caught back.
+        lines = strip_stamps(term.stderr())
+        assert "brel/gui redo() konsel 0 Root guiBinaryTree" in lines
+        assert any("[signal SIGTERM]" in line for line in lines), lines[-20:]
     else:
         show_tab(term, "Actions", "[ end abnormally ]")
         focus(term, "Button", "end abnormally")
@@ -304,4 +313,19 @@ def test_konsel_loaded_after_nocui_draws_the_replay_and_later_changes(sandbox, t
     term.wait_screen("changed 2 times")
     term.keys("F10")
     assert term.wait_exit() == 0
+    term.assert_restored()
+
+
+def test_closing_the_toolkit_gives_the_terminal_back_and_the_program_runs_on(sandbox, term):
+    ready(start(sandbox, term))
+    show_tab(term, "Actions", "[ close the toolkit named above ]")
+    focus(term, "Button", "close the toolkit named above")
+    term.keys("Enter")
+    wait_until(lambda: term.flags() == "0 0 1", what="the terminal given back")
+    # What the pane held is on the real standard error now, and later lines go there directly.
+    wait_until(lambda: "gallery: closing toolkit konsel" in strip_stamps(term.stderr()), what="the log written back")
+    assert term.status() is None
+    assert "[ plain button ]" not in term.screen()
+    os.kill(term.pid(), signal.SIGTERM)
+    term.wait_exit()
     term.assert_restored()

@@ -2,10 +2,9 @@
 at a time, the request shown while editing, saving, failures, reopening."""
 
 import json
-import re
 
 from harness import wait_until
-from panel_harness import CannedServer, CfSandbox, PRESET_DOMAIN, Panel, assert_no_secret, cf, start_panel
+from panel_harness import CannedServer, PRESET_DOMAIN, Panel, assert_no_secret, cf, start_panel
 
 ZONE_ID = "6bdf29954954a6c635fdd7d3ffaa2b24"
 DIALOG = f"cloudflare {PRESET_DOMAIN} API"

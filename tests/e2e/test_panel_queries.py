@@ -229,3 +229,20 @@ def test_the_key_is_never_in_clear_with_every_log_switch_on(sandbox, cf):
     key_entry = tree.one("CF_API_KEY", tree.tab("Zones"))
     assert ui.node(key_entry)["S"] == "*" * len(cf.key)
     assert_no_secret(panel.program, cf.key)
+
+
+def test_an_answer_that_is_not_json_fails_the_query_with_one_line(sandbox):
+    server = CannedServer("<html>Bad gateway</html>", content_type="text/html")
+    try:
+        panel = start_panel(sandbox, env={"CF_API_ENDPOINT": server.endpoint}, config="kept.example z k e\n")
+        panel.press(panel.tree().one("getZones()"))
+        lines = panel.wait_line(re.compile(r"^getZones\(\) decoding the answer failed: "))
+        assert panel.program.stays_running()
+        lines = [l for l in panel.app_lines() if l.startswith("getZones()")]
+        assert lines[:3] == ["getZones()", f"getZones() {server.endpoint}/client/v4/zones",
+                             "getZones() auth, email  "]
+        assert lines[3].startswith("getZones() decoding the answer failed: ") and len(lines) == 4
+        assert not any(l.startswith("config entry: ") for l in lines)
+        assert "DNSRecords" not in panel.program.stdout()
+    finally:
+        server.close()

@@ -6,7 +6,7 @@ import subprocess
 
 import pytest
 
-from harness import build_dir, strip_stamps
+from harness import build_dir
 from panel_harness import (FIRST_SAMPLE, LAST_SAMPLE, LAST_WIDGET, PANEL, PRESET_DOMAIN, TITLE, start_panel)
 
 USAGE = (f"Usage: {PANEL} [--foo FOO] [--bar] [--user USER] [--demo] [--gui GUI] [--gui-debug] "

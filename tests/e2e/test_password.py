@@ -15,7 +15,7 @@ def test_password_value_is_masked_everywhere(sandbox):
     ui = gallery.client()
     entry = ui.wait_id("password entry")
     ui.set(entry, SECRET)
-    gallery.wait_for_line(re.compile(r"^gallery: password entry changed = \*{%d}$" % len(SECRET)))
+    gallery.wait_for_line(f"gallery: password entry changed, characters = {len(SECRET)}")
 
     node = ui.node(entry)
     assert node["password"] is True

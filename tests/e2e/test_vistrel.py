@@ -10,6 +10,7 @@ import pytest
 
 from conftest import LAST_WIDGET
 from harness import SCALE, Sandbox, wait_until
+from tmux import Terminal, have_tmux, konsel_env
 from xdisplay import Display, Geometry, missing_tools
 
 pytestmark = pytest.mark.skipif(bool(missing_tools()), reason=f"missing {missing_tools()}")
@@ -103,7 +104,8 @@ def test_every_kind_is_shown_and_user_actions_reach_the_log(gallery):
     p.wait_for_line("gallery: entry line = hello")
     g.click("password entry")
     g.display.type("s3cret")
-    p.wait_for_line("gallery: password entry changed = ******")
+    # Only its length is logged (as a count or as asterisks).
+    p.wait_for_line(re.compile(r"^gallery: password entry changed(, characters = 6| = \*{6})$"))
     g.click("text box")
     g.display.type("abc")
     p.wait_for_line("gallery: text box = abc")
@@ -148,6 +150,8 @@ def test_a_window_manager_close_hides_the_second_window_and_the_program_runs_on(
     visible = [i for i in ids if g.display.viewable(i)]
     assert len(visible) == 1
     helper = g.sandbox.build / "tests" / "wm_close"
+    if not helper.exists():
+        pytest.skip("wm_close is not built (no Xlib headers)")
     g.display.tool(str(helper), str(visible[0]))
     p.wait_for_line("gallery: second window closed")
     wait_until(lambda: not g.display.viewable(visible[0]), what="the second window to go")
@@ -212,3 +216,33 @@ def test_vistrel_loaded_late_gets_the_whole_tree(sandbox, display):
     g.display.key("End")
     g.display.type("!")
     g.program.wait_for_line("gallery: entry line = typed before vistrel came!")
+
+
+@pytest.mark.skipif(not have_tmux(), reason="tmux is not installed")
+def test_konsel_loaded_while_vistrel_runs_draws_the_same_tree(sandbox, display):
+    if not sandbox.built_toolkit("konsel").exists():
+        pytest.skip("konsel is not built")
+    sandbox.place("konsel")
+    env, geometry = vistrel_env(sandbox, display)
+    term = Terminal(sandbox)
+    try:
+        # In a terminal, for konsel; vistrel on the display.
+        term.start([str(sandbox.build / "gallery"), "--gui", "vistrel"], konsel_env(sandbox, env))
+        g = Gui(sandbox, display, None, geometry)
+        g.widget(LAST_WIDGET, shown=False)
+        g.open_tab("Actions", "toolkit to load")  # holds "konsel" from the start
+        g.click(LAST_WIDGET)
+        term.wait_screen(re.compile(r" Actions\b"))
+        term.wait_screen("inside the group")
+        # A change made now is drawn by both.
+        g.click("change other widgets")
+        # konsel now holds standard error and shows it in its log pane.
+        term.wait_screen(re.compile(r"\d\d:\d\d:\d\d gallery: changed other widgets, round = 1"))
+        term.keys(*["Right"] * 5)
+        term.wait_screen("changed 1 times")
+        g.click("Boxes")
+        g.display.key("ctrl+q")
+        assert term.wait_exit() == 0
+        term.assert_restored()
+    finally:
+        term.close()

@@ -12,7 +12,7 @@ import shutil
 import subprocess
 from pathlib import Path
 
-from harness import TIMEOUT, wait_until
+from harness import SCALE, TIMEOUT, wait_until
 
 
 def have_tmux() -> bool:
@@ -56,6 +56,12 @@ class Terminal:
             f"echo $! > {self.dir}/pid\n"
             "wait $!\n"
             f"echo $? > {self.dir}/status.tmp\n"
+            # After a kill the guard process restores the modes a moment
+            # after the program is gone: poll for them, with a time-out.
+            f"n=0; while [ $n -lt {int(100 * SCALE)} ]; do\n"
+            f"  [ \"$(stty -g)\" = \"$(cat {self.dir}/stty-before)\" ] && break\n"
+            "  n=$((n + 1)); sleep 0.05\n"
+            "done\n"
             f"stty -g > {self.dir}/stty-after\n"
             f"mv {self.dir}/status.tmp {self.dir}/status\n"
             # Keep the pane open so its flags can be read after the end.
@@ -110,6 +116,11 @@ class Terminal:
             data = bytes([0x1B, ord("["), ord("M"), 32 + button, 33 + x, 33 + y])
             self.tmux("send-keys", "-t", "t", "-H", *(f"{b:02x}" for b in data))
 
+    def wheel(self, x: int, y: int, down=True):
+        """One notch of the mouse wheel at column x, row y."""
+        data = bytes([0x1B, ord("["), ord("M"), 32 + (65 if down else 64), 33 + x, 33 + y])
+        self.tmux("send-keys", "-t", "t", "-H", *(f"{b:02x}" for b in data))
+
     def resize(self, width: int, height: int):
         self.tmux("resize-window", "-t", "t", "-x", str(width), "-y", str(height))
 
@@ -144,7 +155,7 @@ class Terminal:
         reporting off, cursor shown."""
         before, after = self.stty()
         assert before == after, f"stty before {before!r}, after {after!r}"
-        wait_until(lambda: self.flags() == "0 0 1", 5, "tmux's flags to read 0 0 1")
+        wait_until(lambda: self.flags() == "0 0 1", 10 * SCALE, "tmux's flags to read 0 0 1")
 
     def close(self):
         if self.started:

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "gui/locks_internal.hpp"
-#include "gui/node_internal.hpp"
 #include "gui/log/format.hpp"
+#include "gui/node_internal.hpp"
 
 namespace gui::testing {
 namespace {
@@ -103,8 +103,7 @@ std::map<std::int64_t, MirrorNode> buildMirror(const std::vector<Action>& record
     std::map<std::int64_t, MirrorNode> mirror;
     for (const Action& a : records) {
         const bool snapshot = a.ActionType != ActionType::InitToolkit &&
-                              a.ActionType != ActionType::CloseToolkit &&
-                              a.ActionType != ActionType::Dump &&
+                              a.ActionType != ActionType::CloseToolkit && a.ActionType != ActionType::Dump &&
                               !(a.ActionType == ActionType::Set && a.WidgetType == WidgetType::Flag);
         if (!snapshot) {
             continue;
@@ -145,16 +144,26 @@ std::string compareWithTree(const std::map<std::int64_t, MirrorNode>& mirror, No
         const auto differs = [&](const char* field, const std::string& a, const std::string& b) {
             return "node " + std::to_string(n->id) + " field " + field + ": mirror " + a + ", tree " + b;
         };
-        if (m.WidgetType != t.WidgetType) return differs("WidgetType", logfmt::join(m.WidgetType), logfmt::join(t.WidgetType));
-        if (m.ParentId != t.ParentId) return differs("ParentId", logfmt::join(m.ParentId), logfmt::join(t.ParentId));
-        if (m.Name != t.Name) return differs("Name", m.Name, t.Name);
-        if (m.Text != t.Text) return differs("Text", m.Text, t.Text);
-        if (m.S != t.S) return differs("S", m.S, t.S);
-        if (m.B != t.B) return differs("B", logfmt::join(m.B), logfmt::join(t.B));
-        if (m.I != t.I) return differs("I", logfmt::join(m.I), logfmt::join(t.I));
-        if (m.X != t.X || m.Y != t.Y) return differs("X,Y", logfmt::join(m.X, m.Y), logfmt::join(t.X, t.Y));
-        if (m.AtW != t.AtW || m.AtH != t.AtH) return differs("cell", logfmt::join(m.AtW, m.AtH), logfmt::join(t.AtW, t.AtH));
-        if (m.Password != t.Password) return differs("Password", logfmt::join(m.Password), logfmt::join(t.Password));
+        if (m.WidgetType != t.WidgetType)
+            return differs("WidgetType", logfmt::join(m.WidgetType), logfmt::join(t.WidgetType));
+        if (m.ParentId != t.ParentId)
+            return differs("ParentId", logfmt::join(m.ParentId), logfmt::join(t.ParentId));
+        if (m.Name != t.Name)
+            return differs("Name", m.Name, t.Name);
+        if (m.Text != t.Text)
+            return differs("Text", m.Text, t.Text);
+        if (m.S != t.S)
+            return differs("S", m.S, t.S);
+        if (m.B != t.B)
+            return differs("B", logfmt::join(m.B), logfmt::join(t.B));
+        if (m.I != t.I)
+            return differs("I", logfmt::join(m.I), logfmt::join(t.I));
+        if (m.X != t.X || m.Y != t.Y)
+            return differs("X,Y", logfmt::join(m.X, m.Y), logfmt::join(t.X, t.Y));
+        if (m.AtW != t.AtW || m.AtH != t.AtH)
+            return differs("cell", logfmt::join(m.AtW, m.AtH), logfmt::join(t.AtW, t.AtH));
+        if (m.Password != t.Password)
+            return differs("Password", logfmt::join(m.Password), logfmt::join(t.Password));
         std::vector<std::int64_t> ids;
         for (Node* c : n->children) {
             ids.push_back(c->id);

@@ -12,8 +12,12 @@
 
 namespace gui {
 // Enumerations by name in assertion messages.
-inline void PrintTo(ActionType t, std::ostream* os) { *os << String(t) << " (" << static_cast<long>(t) << ")"; }
-inline void PrintTo(WidgetType t, std::ostream* os) { *os << String(t) << " (" << static_cast<long>(t) << ")"; }
+inline void PrintTo(ActionType t, std::ostream* os) {
+    *os << String(t) << " (" << static_cast<long>(t) << ")";
+}
+inline void PrintTo(WidgetType t, std::ostream* os) {
+    *os << String(t) << " (" << static_cast<long>(t) << ")";
+}
 }  // namespace gui
 
 namespace gui::testing {
@@ -39,6 +43,5 @@ std::vector<std::string> linesOf(F&& f) {
     f();
     return stderrLines(::testing::internal::GetCapturedStderr());
 }
-
 
 }  // namespace gui::testing

@@ -1,7 +1,6 @@
-#include "cloudflare/body.hpp"
-
 #include <gtest/gtest.h>
 
+#include "cloudflare/body.hpp"
 #include "cloudflare/json.hpp"
 #include "cloudflare/mask.hpp"
 

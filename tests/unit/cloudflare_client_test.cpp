@@ -1,7 +1,5 @@
 // The client against the real sandbox on a free loopback port: real sockets,
 // real TLS, the requests checked as the sandbox saw them.
-#include "cloudflare/client.hpp"
-
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,11 +12,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "cloudflare/body.hpp"
+#include "cloudflare/client.hpp"
 #include "cloudflare/endpoint.hpp"
 #include "cloudflare/json.hpp"
 #include "cloudflare/records.hpp"
@@ -38,21 +38,40 @@ public:
         std::vector<std::string> args{CF_SANDBOX, "--port", "0"};
         args.insert(args.end(), options.begin(), options.end());
         std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
+        for (auto& a : args)
+            argv.push_back(a.data());
         argv.push_back(nullptr);
         int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0) return;
+        if (pipe2(out, O_CLOEXEC) != 0)
+            return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        std::vector<std::string> env;
+        for (char** e = environ; *e != nullptr; ++e)
+            env.emplace_back(*e);
+#ifdef BREL_TSAN_BUILD
+        // The sandbox stands on the system's HTTP library, which is not built
+        // for the thread sanitizer: its reports would be about that code.
+        for (auto& e : env) {
+            if (e.starts_with("TSAN_OPTIONS="))
+                e += ":report_bugs=0";
+        }
+#endif
+        std::vector<char*> envp;
+        for (auto& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+            pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
         readSettings(out[0]);
         close(out[0]);
     }
     ~Sandbox() {
-        if (pid_ <= 0) return;
+        if (pid_ <= 0)
+            return;
         kill(pid_, SIGTERM);
         int status = 0;
         waitpid(pid_, &status, 0);
@@ -72,19 +91,22 @@ public:
     // A control request; returns the answer body.
     std::string control(const std::string& method, const std::string& pathAndQuery) const {
         std::string url = get("CF_API_ENDPOINT");
-        if (!url.starts_with("http://")) url = "https://" + url;
+        if (!url.starts_with("http://"))
+            url = "https://" + url;
         url += pathAndQuery;
         CURL* h = curl_easy_init();
         std::string body;
         curl_easy_setopt(h, CURLOPT_URL, url.c_str());
         curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, method.c_str());
-        if (method == "POST") curl_easy_setopt(h, CURLOPT_POSTFIELDS, "");
+        if (method == "POST")
+            curl_easy_setopt(h, CURLOPT_POSTFIELDS, "");
         curl_easy_setopt(h, CURLOPT_CAINFO, get("CURL_CA_BUNDLE").c_str());
         curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, 10000L);
-        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, +[](char* d, size_t s, size_t n, void* u) {
-            static_cast<std::string*>(u)->append(d, s * n);
-            return s * n;
-        });
+        curl_easy_setopt(
+            h, CURLOPT_WRITEFUNCTION, +[](char* d, size_t s, size_t n, void* u) {
+                static_cast<std::string*>(u)->append(d, s * n);
+                return s * n;
+            });
         curl_easy_setopt(h, CURLOPT_WRITEDATA, &body);
         curl_easy_perform(h);
         curl_easy_cleanup(h);
@@ -103,20 +125,24 @@ private:
         while (text.find("CF_SANDBOX_READY=1\n") == std::string::npos &&
                std::chrono::steady_clock::now() < deadline) {
             pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 1000) <= 0) continue;
+            if (poll(&p, 1, 1000) <= 0)
+                continue;
             char buffer[512];
             ssize_t n = read(fd, buffer, sizeof buffer);
-            if (n <= 0) break;
+            if (n <= 0)
+                break;
             text.append(buffer, static_cast<std::size_t>(n));
         }
         std::size_t start = 0;
         while (start < text.size()) {
             std::size_t end = text.find('\n', start);
-            if (end == std::string::npos) break;
+            if (end == std::string::npos)
+                break;
             std::string line = text.substr(start, end - start);
             start = end + 1;
             std::size_t eq = line.find('=');
-            if (eq != std::string::npos) settings_[line.substr(0, eq)] = line.substr(eq + 1);
+            if (eq != std::string::npos)
+                settings_[line.substr(0, eq)] = line.substr(eq + 1);
         }
     }
 
@@ -131,17 +157,51 @@ const std::string orgZone = "example.org";
 
 std::string zoneID(const Sandbox& s, const std::string& name) {
     auto zones = quickClient().ListZones(s.base(), s.key(), s.email());
-    if (!zones.Records) return {};
+    if (!zones.Records)
+        return {};
     for (const auto& z : zones.Records->Result) {
-        if (z.Name == name) return z.ID;
+        if (z.Name == name)
+            return z.ID;
     }
     return {};
 }
 
 std::size_t count(const std::string& text, const std::string& part) {
     std::size_t n = 0;
-    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
     return n;
+}
+
+TEST(Timeouts, DefaultsAndTheirSettings) {
+    struct Case {
+        const char* connect;
+        const char* whole;
+        std::chrono::milliseconds wantConnect, wantWhole;
+    };
+    const std::vector<Case> cases = {
+        {nullptr, nullptr, 10000ms, 30000ms}, {"2", "0.25", 2000ms, 250ms},
+        {"0.0001", "86400", 1ms, 86400000ms}, {"0", "-1", 10000ms, 30000ms},  // not positive: ignored
+        {"abc", "5s", 10000ms, 30000ms},                                      // not a number: ignored
+        {"", "86401", 10000ms, 30000ms},                                      // empty, beyond a day: ignored
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.connect ? c.connect : "unset") + " / " + (c.whole ? c.whole : "unset"));
+        auto set = [](const char* name, const char* value) {
+            if (value == nullptr) {
+                ::unsetenv(name);
+            } else {
+                ::setenv(name, value, 1);
+            }
+        };
+        set("CF_API_CONNECT_TIMEOUT", c.connect);
+        set("CF_API_TIMEOUT", c.whole);
+        auto t = cloudflare::DefaultTimeouts();
+        EXPECT_EQ(t.connect, c.wantConnect);
+        EXPECT_EQ(t.whole, c.wantWhole);
+    }
+    ::unsetenv("CF_API_CONNECT_TIMEOUT");
+    ::unsetenv("CF_API_TIMEOUT");
 }
 
 TEST(Client, SendsExactlyTheRequestsOfTheAPI) {
@@ -180,6 +240,45 @@ TEST(Client, SendsExactlyTheRequestsOfTheAPI) {
     std::string quotedBody;
     cloudflare::AppendJSONString(quotedBody, body);
     EXPECT_NE(seen.find("\"body\": " + quotedBody), std::string::npos);
+    // The log file holds the same, one line per request, the key masked.
+    std::ifstream file(s.get("CF_SANDBOX_LOG"));
+    std::string line, all;
+    int lines = 0;
+    while (std::getline(file, line)) {
+        ++lines;
+        all += line;
+    }
+    EXPECT_EQ(lines, 3);
+    EXPECT_EQ(count(all, masked), 3u);
+    EXPECT_EQ(all.find(s.key()), std::string::npos);
+}
+
+TEST(Sandbox, SeedsFromAFileAndLogsFaultedRequests) {
+    char path[] = "/tmp/cf-sandbox-data-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const std::string data =
+        R"({"zones": [{"id": "z1", "name": "example.com", "records": [)"
+        R"({"type": "A", "name": "www", "content": "192.0.2.10", "ttl": 300, "proxied": true}]},)"
+        R"( {"name": "example.net"}]})";
+    ASSERT_EQ(write(fd, data.data(), data.size()), static_cast<ssize_t>(data.size()));
+    close(fd);
+    Sandbox s({"--http", "--data", path});
+    unlink(path);
+    ASSERT_TRUE(s.ready());
+    auto zones = quickClient().ListZones(s.base(), s.key(), s.email());
+    ASSERT_TRUE(zones.Records);
+    ASSERT_EQ(zones.Records->Result.size(), 2u);
+    EXPECT_EQ(zones.Records->Result[0].ID, "z1");
+    EXPECT_EQ(zones.Records->Result[1].Name, "example.net");
+    auto records = quickClient().ListRecords(s.base(), "z1", s.key(), s.email());
+    ASSERT_TRUE(records.Records);
+    ASSERT_EQ(records.Records->Result.size(), 1u);
+    const auto& r = records.Records->Result[0];
+    EXPECT_EQ(cloudflare::RecordLine(r), "{" + r.ID + " A www.example.com 192.0.2.10 true true 300}");
+    s.fault("mode=html");
+    (void)quickClient().ListZones(s.base(), s.key(), s.email());
+    EXPECT_EQ(count(s.requests(), "\"method\""), 3u);
 }
 
 TEST(Client, PagesThroughEveryPageInOrder) {
@@ -211,7 +310,8 @@ TEST(Client, PagesThroughEveryPageInOrder) {
         std::string path = c.zones ? "/client/v4/zones" : "/client/v4/zones/" + id + "/dns_records/";
         EXPECT_NE(seen.find("\"path\": \"" + path + "\""), std::string::npos) << seen;
         for (int page = 2; page <= c.pages; ++page) {
-            EXPECT_NE(seen.find("\"path\": \"" + path + "?page=" + std::to_string(page) + "\""), std::string::npos);
+            EXPECT_NE(seen.find("\"path\": \"" + path + "?page=" + std::to_string(page) + "\""),
+                      std::string::npos);
         }
         EXPECT_EQ(count(seen, "\"method\""), static_cast<std::size_t>(c.pages));
         if (!c.zones) {
@@ -295,7 +395,8 @@ TEST(Client, AnswersThatAreNotJSONFailAtDecoding) {
         EXPECT_FALSE(r.failure->Error.starts_with("page"));
         // The record creation returns such a body as received.
         s.fault(std::string("mode=") + mode);
-        auto p = quickClient().CreateRecord(cloudflare::RecordCreateURL(s.base(), "x"), "{}", s.key(), s.email());
+        auto p =
+            quickClient().CreateRecord(cloudflare::RecordCreateURL(s.base(), "x"), "{}", s.key(), s.email());
         ASSERT_TRUE(p.Body);
         EXPECT_FALSE(cloudflare::formatJSON(*p.Body).ok());
     }
@@ -383,6 +484,14 @@ TEST(Client, RefusesToBuildUnsafeOrUnusableRequests) {
         ASSERT_TRUE(p.failure);
         EXPECT_EQ(p.failure->step, Step::Building);
     }
+    // A zone id goes into the URL unchanged, so one that would break the
+    // request line is refused by curl's parser.
+    for (const char* id : {"a\r\nX: y", "a b", "a\tb"}) {
+        SCOPED_TRACE(id);
+        auto r = quickClient().ListRecords(s.base(), id, s.key(), s.email());
+        ASSERT_TRUE(r.failure);
+        EXPECT_EQ(r.failure->step, Step::Building);
+    }
     EXPECT_EQ(s.requests(), "[]");
 }
 
@@ -425,11 +534,13 @@ TEST(Sandbox, ValidatesNewRecordsLikeTheAPI) {
         {"comment kept", cloudflare::RequestBody("192.0.2.7", "c", "A", 60, false), 200,
          R"("comment":"BREL DNS Control Panel")"},
         {"not JSON", "{", 400, "9207"},
+        {"empty body", "", 400, "9207"},
         {"ttl as text", R"({"type": "A", "name": "a", "content": "192.0.2.1", "ttl": "60"})", 400, "9207"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto p = quickClient().CreateRecord(cloudflare::RecordCreateURL(s.base(), id), c.body, s.key(), s.email());
+        auto p =
+            quickClient().CreateRecord(cloudflare::RecordCreateURL(s.base(), id), c.body, s.key(), s.email());
         ASSERT_TRUE(p.Body) << p.failure->Error;
         EXPECT_EQ(p.Status, c.status) << *p.Body;
         EXPECT_NE(p.Body->find(c.part), std::string::npos) << *p.Body;

@@ -1,8 +1,8 @@
-#include "cloudflare/endpoint.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+#include "cloudflare/endpoint.hpp"
 
 namespace {
 
@@ -67,7 +67,8 @@ TEST(Endpoint, RefusedForms) {
 
 TEST(Endpoint, FromTheEnvironment) {
     ::unsetenv("CF_API_ENDPOINT");
-    EXPECT_EQ(cloudflare::EndpointFromEnvironment().cloudflareURL, "https://api.cloudflare.com/client/v4/zones/");
+    EXPECT_EQ(cloudflare::EndpointFromEnvironment().cloudflareURL,
+              "https://api.cloudflare.com/client/v4/zones/");
     ::setenv("CF_API_ENDPOINT", "http://127.0.0.1:9", 1);
     EXPECT_EQ(cloudflare::EndpointFromEnvironment().cloudflareURL, "http://127.0.0.1:9/client/v4/zones/");
     ::setenv("CF_API_ENDPOINT", "http://example.com", 1);

@@ -1,9 +1,8 @@
-#include "cloudflare/json.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "cloudflare/json.hpp"
 #include "cloudflare/records.hpp"
 
 namespace {
@@ -56,7 +55,8 @@ TEST(FormatJSON, SortsIndentsAndEscapes) {
         {"sorted by bytes", R"({"b":1,"a":2,"B":3,"aa":4})",
          "{\n    \"B\": 3,\n    \"a\": 2,\n    \"aa\": 4,\n    \"b\": 1\n}"},
         {"nesting", R"({"x":[1,{"z":null,"y":true}],"w":false})",
-         "{\n    \"w\": false,\n    \"x\": [\n        1,\n        {\n            \"y\": true,\n            \"z\": null\n"
+         "{\n    \"w\": false,\n    \"x\": [\n        1,\n        {\n            \"y\": true,\n            "
+         "\"z\": null\n"
          "        }\n    ]\n}"},
         {"empty containers", R"({"o":{},"a":[],"n":[[]]})",
          "{\n    \"a\": [],\n    \"n\": [\n        []\n    ],\n    \"o\": {}\n}"},
@@ -65,7 +65,10 @@ TEST(FormatJSON, SortsIndentsAndEscapes) {
         {"last duplicate wins", R"({"a":1,"b":2,"a":3})", "{\n    \"a\": 3,\n    \"b\": 2\n}"},
         {"html characters", R"(["<a href=\"x\">&amp;</a>"])",
          "[\n    \"\\u003ca href=\\\"x\\\"\\u003e\\u0026amp;\\u003c/a\\u003e\"\n]"},
-        {"line and paragraph separators", "[\"a\xE2\x80\xA8" "b\\u2029c\"]", "[\n    \"a\\u2028b\\u2029c\"\n]"},
+        {"line and paragraph separators",
+         "[\"a\xE2\x80\xA8"
+         "b\\u2029c\"]",
+         "[\n    \"a\\u2028b\\u2029c\"\n]"},
         {"control characters", R"(["\u0001\n\t\r\b\f\u001f\u007f"])",
          "[\n    \"\\u0001\\n\\t\\r\\b\\f\\u001f\x7f\"\n]"},
         {"slash unescaped", R"(["a\/b\\c"])", "[\n    \"a/b\\\\c\"\n]"},
@@ -82,9 +85,10 @@ TEST(FormatJSON, TheRequestBodyShownInTheDialog) {
         R"({"content": "127.0.0.1", "name": "www", "type": "AAAA", "ttl": 3600, "proxied": false, )"
         R"("comment": "BREL DNS Control Panel"})");
     ASSERT_TRUE(f.ok()) << f.Error;
-    EXPECT_EQ(f.Text,
-              "{\n    \"comment\": \"BREL DNS Control Panel\",\n    \"content\": \"127.0.0.1\",\n"
-              "    \"name\": \"www\",\n    \"proxied\": false,\n    \"ttl\": 3600,\n    \"type\": \"AAAA\"\n}");
+    EXPECT_EQ(
+        f.Text,
+        "{\n    \"comment\": \"BREL DNS Control Panel\",\n    \"content\": \"127.0.0.1\",\n"
+        "    \"name\": \"www\",\n    \"proxied\": false,\n    \"ttl\": 3600,\n    \"type\": \"AAAA\"\n}");
 }
 
 TEST(FormatJSON, RefusesWhatIsNotOneValue) {
@@ -132,7 +136,8 @@ TEST(FormatJSON, NestingLimitAndHostileSizes) {
     EXPECT_FALSE(formatJSON(nested(1'000'000)).ok());
     EXPECT_FALSE(formatJSON(std::string(100'000'000, ' ')).ok());
     std::string objects;
-    for (int i = 0; i < 1000; ++i) objects += "{\"a\":";
+    for (int i = 0; i < 1000; ++i)
+        objects += "{\"a\":";
     objects += "1" + std::string(1000, '}');
     auto f = formatJSON(objects);
     ASSERT_TRUE(f.ok()) << f.Error;

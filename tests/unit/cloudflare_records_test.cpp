@@ -1,8 +1,8 @@
-#include "cloudflare/records.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "cloudflare/records.hpp"
 
 namespace {
 
@@ -67,7 +67,8 @@ TEST(DecodeDNSRecords, TypeRules) {
         EXPECT_EQ(d.Answer.Records.Result.size(), c.entries);
         // A number beyond a double in an ignored member sends the text down
         // the second reader's path: the same rules must hold there.
-        if (c.body.front() != '{') continue;
+        if (c.body.front() != '{')
+            continue;
         SCOPED_TRACE("with an out-of-range number beside");
         auto again = DecodeDNSRecords("{\"big\": 1e400, " + c.body.substr(1));
         EXPECT_EQ(again.ok(), c.ok) << again.Error;
@@ -77,9 +78,12 @@ TEST(DecodeDNSRecords, TypeRules) {
 
 TEST(DecodeDNSRecords, WhatOnlyTheSecondReaderTakes) {
     // Unpaired surrogate escapes read as U+FFFD, -0 as a ttl of 0.
-    auto d = DecodeDNSRecords(R"({"result": [{"name": "a\ud800b", "ttl": -0}], "x": 123456789012345678901234})");
+    auto d =
+        DecodeDNSRecords(R"({"result": [{"name": "a\ud800b", "ttl": -0}], "x": 123456789012345678901234})");
     ASSERT_TRUE(d.ok()) << d.Error;
-    EXPECT_EQ(d.Answer.Records.Result.at(0).Name, "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(d.Answer.Records.Result.at(0).Name,
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(d.Answer.Records.Result.at(0).TTL, 0);
 }
 
@@ -96,10 +100,15 @@ TEST(DecodeDNSRecords, ErrorAnswer) {
 }
 
 TEST(DecodeDNSRecords, InvalidUTF8BecomesReplacementCharacters) {
-    auto d = DecodeDNSRecords("{\"result\": [{\"name\": \"a\xFF" "b\xED\xA0\x80" "c\"}]}");
+    auto d = DecodeDNSRecords(
+        "{\"result\": [{\"name\": \"a\xFF"
+        "b\xED\xA0\x80"
+        "c\"}]}");
     ASSERT_TRUE(d.ok()) << d.Error;
     EXPECT_EQ(d.Answer.Records.Result.at(0).Name,
-              "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD" "c");
+              "a\xEF\xBF\xBD"
+              "b\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"
+              "c");
 }
 
 TEST(DecodeDNSRecords, HostileInputFailsWithoutCrashing) {
@@ -109,7 +118,8 @@ TEST(DecodeDNSRecords, HostileInputFailsWithoutCrashing) {
         {"truncated", R"({"result": [{"id": "r1", "ty)"},
         {"a number in every field",
          R"({"result": [{"id": 1, "type": 2, "name": 3, "content": 4, "proxied": 5, "proxiable": 6, "ttl": 7}]})"},
-        {"million-deep nesting", "{\"result\": " + std::string(1'000'000, '[') + std::string(1'000'000, ']') + "}"},
+        {"million-deep nesting",
+         "{\"result\": " + std::string(1'000'000, '[') + std::string(1'000'000, ']') + "}"},
         {"100 MB of whitespace", std::string(100'000'000, ' ')},
         {"trailing bytes", R"({"result": []} x)"},
     };
@@ -138,7 +148,8 @@ TEST(DecodeDNSRecords, HundredMegabyteAnswer) {
     std::string body = "{\"result\": [";
     const std::size_t count = 100'000'000 / entry.size() + 1;
     body.reserve(count * entry.size() + 16);
-    for (std::size_t i = 0; i < count; ++i) body += entry;
+    for (std::size_t i = 0; i < count; ++i)
+        body += entry;
     body.back() = ']';
     body += '}';
     ASSERT_GT(body.size(), 100'000'000u);
@@ -148,8 +159,8 @@ TEST(DecodeDNSRecords, HundredMegabyteAnswer) {
 }
 
 TEST(RecordLines, OneLineForms) {
-    DNSRecords records{{{"r1", "A", "www.example.com", "192.0.2.1", true, false, 3600},
-                        {"", "", "", "", false, false, 0}}};
+    DNSRecords records{
+        {{"r1", "A", "www.example.com", "192.0.2.1", true, false, 3600}, {"", "", "", "", false, false, 0}}};
     EXPECT_EQ(cloudflare::RecordLine(records.Result[0]), "{r1 A www.example.com 192.0.2.1 true false 3600}");
     EXPECT_EQ(cloudflare::RecordLine(records.Result[1]), "{    false false 0}");
     EXPECT_EQ(cloudflare::RecordsLine(records),
@@ -160,10 +171,10 @@ TEST(RecordLines, OneLineForms) {
 TEST(RecordLines, DeepDumpShowsEveryField) {
     DNSRecords records{{{"r1", "TXT", "t.example.com", "v=\"a\"\x1b[2J", true, false, 300}}};
     std::string dump = cloudflare::DeepDump(records);
-    for (const char* part : {"DNSRecords", "Result:", "(len=1)", "ID: (string) (len=2) \"r1\"",
-                             "Type: (string) (len=3) \"TXT\"", "Name: (string) (len=13) \"t.example.com\"",
-                             "Content: (string) (len=9) \"v=\\\"a\\\"\\x1b[2J\"", "Proxied: (bool) true",
-                             "Proxiable: (bool) false", "TTL: (int64) 300"}) {
+    for (const char* part :
+         {"DNSRecords", "Result:", "(len=1)", "ID: (string) (len=2) \"r1\"", "Type: (string) (len=3) \"TXT\"",
+          "Name: (string) (len=13) \"t.example.com\"", "Content: (string) (len=9) \"v=\\\"a\\\"\\x1b[2J\"",
+          "Proxied: (bool) true", "Proxiable: (bool) false", "TTL: (int64) 300"}) {
         EXPECT_NE(dump.find(part), std::string::npos) << part << "\n" << dump;
     }
     EXPECT_EQ(dump.find('\x1b'), std::string::npos);

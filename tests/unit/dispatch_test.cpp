@@ -92,7 +92,7 @@ TEST(Replay, CarriesCurrentValuesButNotStatesKeptOnlyByPlugIns) {
     EXPECT_EQ(spin.Y, 100);
     EXPECT_EQ(spin.AtW, 2);
     EXPECT_EQ(spin.AtH, 1);
-    EXPECT_EQ(got[5].W, 0);  // the grid's size never leaves the library
+    EXPECT_EQ(got[5].W, 0);      // the grid's size never leaves the library
     EXPECT_EQ(got[8].S, "two");  // only the last choice lives in the node
     EXPECT_TRUE(got[9].Password);
     EXPECT_EQ(got[9].S, "secret");
@@ -110,10 +110,9 @@ TEST(Replay, LogsEachNodeUnderLogNow) {
     auto& r = RecordingPlugin::add("late");
     ASSERT_TRUE(r.waitFor(5));
     const auto lines = testing::stderrLines(::testing::internal::GetCapturedStderr());
-    EXPECT_THAT(lines, ::testing::ElementsAre("brel/gui redo() late 0 Root guiBinaryTree",
-                                              "brel/gui redo() late 1 Flag flag",
-                                              "brel/gui redo() late 2 Stdout stdout",
-                                              "brel/gui redo() late 3 Window w"));
+    EXPECT_THAT(lines, ::testing::ElementsAre(
+                           "brel/gui redo() late 0 Root guiBinaryTree", "brel/gui redo() late 1 Flag flag",
+                           "brel/gui redo() late 2 Stdout stdout", "brel/gui redo() late 3 Window w"));
 }
 
 TEST(LatePlugIn, GetsEveryLaterRecordAfterTheFirstPlugIns) {

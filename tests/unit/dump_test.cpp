@@ -93,12 +93,12 @@ TEST(Dump, AllFieldsWhateverTheSwitchesAndOneRecord) {
     logError = false;
     Node* root = me.rootNode;
     const auto lines = linesOf([&] { root->Dump(); });
-    EXPECT_THAT(lines, ElementsAre("brel/gui    NODE DUMP START", "brel/gui    id           =  0",
-                                   "brel/gui    Name         =  guiBinaryTree",
-                                   "brel/gui    (X,Y)        =  0 0", "brel/gui    Next (W,H)   =  0 0",
-                                   "brel/gui    parent       = nil",
-                                   "brel/gui    children     =  [node(1 Flag flag) node(2 Stdout stdout)]",
-                                   "brel/gui    NODE DUMP END"));
+    EXPECT_THAT(lines,
+                ElementsAre("brel/gui    NODE DUMP START", "brel/gui    id           =  0",
+                            "brel/gui    Name         =  guiBinaryTree", "brel/gui    (X,Y)        =  0 0",
+                            "brel/gui    Next (W,H)   =  0 0", "brel/gui    parent       = nil",
+                            "brel/gui    children     =  [node(1 Flag flag) node(2 Stdout stdout)]",
+                            "brel/gui    NODE DUMP END"));
     ASSERT_TRUE(r.waitFor(5));
     const Action a = r.records().back();
     EXPECT_EQ(a.ActionType, ActionType::Dump);

@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <latch>
 #include <memory>
 #include <mutex>
-#include <latch>
 
 #include "gui/locks_internal.hpp"
 #include "gui/log/log.hpp"
@@ -81,7 +81,7 @@ TEST_F(EventLoop, ValueIsStoredByTheNodesKindBeforeTheCallbackStarts) {
     struct Row {
         const char* what;
         std::function<Node*()> make;
-        std::function<void(Action&)> fill;  // the record the plug-in sends
+        std::function<void(Action&)> fill;       // the record the plug-in sends
         std::function<std::string(Node*)> seen;  // what the callback reads
         std::string want;
     };

@@ -17,8 +17,8 @@ using testing::RecordingPlugin;
 using testing::linesOf;
 
 std::vector<std::atomic<bool>*> everySwitch() {
-    return {&debugNow,  &debugGui,  &debugError, &debugDump, &debugNode, &debugTabs, &debugFlags,
-            &debugChange, &debugPlugin, &logNow, &logError, &logWarn, &logInfo, &logVerbose};
+    return {&debugNow,    &debugGui,    &debugError, &debugDump, &debugNode, &debugTabs, &debugFlags,
+            &debugChange, &debugPlugin, &logNow,     &logError,  &logWarn,   &logInfo,   &logVerbose};
 }
 
 void expectFlagRecord(const Action& a, std::string_view name, bool value) {
@@ -38,10 +38,9 @@ TEST(SetFlag, EachNameSetsItsSwitchAndIsForwarded) {
         std::atomic<bool>* flag;  // nullptr: no switch of the library
     };
     const Row rows[] = {
-        {"Tabs", &debugTabs},     {"Node", &debugNode},     {"Dump", &debugDump},
-        {"Error", &debugError},   {"Change", &debugChange}, {"Flags", &debugFlags},
-        {"Plugin", &debugPlugin}, {"Toolkit", nullptr},     {"Show", nullptr},
-        {"plugin", nullptr},  // names are compared exactly
+        {"Tabs", &debugTabs},     {"Node", &debugNode},   {"Dump", &debugDump},     {"Error", &debugError},
+        {"Change", &debugChange}, {"Flags", &debugFlags}, {"Plugin", &debugPlugin}, {"Toolkit", nullptr},
+        {"Show", nullptr},        {"plugin", nullptr},  // names are compared exactly
     };
     std::size_t expected = 4;
     for (bool value : {true, false}) {
@@ -66,7 +65,8 @@ TEST(SetFlag, EachNameSetsItsSwitchAndIsForwarded) {
 TEST(SetFlag, UnknownNameIsLoggedUnderDebugGui) {
     EXPECT_TRUE(linesOf([] { SetFlag("plugin", true); }).empty());
     debugGui = true;
-    EXPECT_THAT(linesOf([] { SetFlag("plugin", true); }), ElementsAre("brel/gui Can't set unknown flag plugin"));
+    EXPECT_THAT(linesOf([] { SetFlag("plugin", true); }),
+                ElementsAre("brel/gui Can't set unknown flag plugin"));
     EXPECT_TRUE(linesOf([] { SetFlag("Toolkit", false); }).empty());
 }
 

@@ -23,31 +23,36 @@ struct Case {
     const char* what;
     std::int64_t width;
     std::vector<Step> steps;
-    std::vector<Cell> cells;          // of the children, in creation order
-    std::vector<std::string> lines;   // logged by the steps
+    std::vector<Cell> cells;         // of the children, in creation order
+    std::vector<std::string> lines;  // logged by the steps
 };
 
 TEST(Grid, Placement) {
     const Step child{Step::Child};
     const Case cases[] = {
-        {"five children two wide grow past the rows asked for", 2,
+        {"five children two wide grow past the rows asked for",
+         2,
          {child, child, child, child, child},
-         {{1, 1}, {2, 1}, {1, 2}, {2, 2}, {1, 3}}, {}},
-        {"six per row when six wide", 6,
+         {{1, 1}, {2, 1}, {1, 2}, {2, 2}, {1, 3}},
+         {}},
+        {"six per row when six wide",
+         6,
          {child, child, child, child, child, child, child},
-         {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {1, 2}}, {}},
-        {"At a taken cell moves on and says so", 2,
+         {{1, 1}, {2, 1}, {3, 1}, {4, 1}, {5, 1}, {6, 1}, {1, 2}},
+         {}},
+        {"At a taken cell moves on and says so",
+         2,
          {child, {Step::At, 1, 1}, child},
          {{1, 1}, {2, 1}},
          {"brel/gui At() (W,H) 1 1  was moved to avoid a collision (W,H) = 2 1"}},
-        {"At a free cell logs nothing", 3,
-         {{Step::At, 3, 2}, child, child},
-         {{3, 2}, {1, 3}}, {}},
-        {"SetNext onto a taken cell moves silently", 2,
+        {"At a free cell logs nothing", 3, {{Step::At, 3, 2}, child, child}, {{3, 2}, {1, 3}}, {}},
+        {"SetNext onto a taken cell moves silently",
+         2,
          {child, child, {Step::SetNext, 1, 1}, child},
          {{1, 1}, {2, 1}, {1, 2}},
          {"brel/gui SetNext() w,h = 1 1"}},
-        {"SetNext beyond the width", 2,
+        {"SetNext beyond the width",
+         2,
          {{Step::SetNext, 5, 1}, child, child},
          {{5, 1}, {1, 2}},
          {"brel/gui SetNext() w,h = 5 1"}},
@@ -60,7 +65,8 @@ TEST(Grid, Placement) {
          {"brel/gui At() (W,H) 2 3000000  was moved to avoid a collision (W,H) = 1 3000001"}},
         {"a cell filled out of order is skipped", 2,
          {{Step::At, 2, 1}, child, {Step::At, 1, 1}, child, child},
-         {{2, 1}, {1, 1}, {1, 2}}, {}},
+         {{2, 1}, {1, 1}, {1, 2}},
+         {}},
     };
     Node* w = me.rootNode->NewWindow("w");
     for (const Case& c : cases) {

@@ -68,8 +68,9 @@ TEST_F(KonselInput, PressesToggleAndTheirEvents) {
 TEST_F(KonselInput, TypingSendsTheWholeValueInS) {
     const Id entry = make(WidgetType::Textbox, "entry", 1);
     s.ui.focusOn(entry);
-    const auto evs = keys({ch(U'h'), ch(U'\u00E9'), ch(U'\u65E5'), code(KeyCode::Left), code(KeyCode::Backspace),
-                           code(KeyCode::Home), code(KeyCode::Delete), code(KeyCode::End), ch(U'!')});
+    const auto evs =
+        keys({ch(U'h'), ch(U'\u00E9'), ch(U'\u65E5'), code(KeyCode::Left), code(KeyCode::Backspace),
+              code(KeyCode::Home), code(KeyCode::Delete), code(KeyCode::End), ch(U'!')});
     ASSERT_EQ(evs.size(), 6U);  // the moves send nothing
     EXPECT_EQ(evs[2].S, "h\xC3\xA9\xE6\x97\xA5");
     EXPECT_EQ(evs[3].S, "h\xE6\x97\xA5");

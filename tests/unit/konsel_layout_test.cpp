@@ -105,7 +105,9 @@ TEST(KonselLayout, PasswordEntriesShowOnlyMasks) {
     for (const char32_t c : {U's', U'\u00E9', U'c'}) {
         s.ui.key({KeyCode::Char, c});
     }
-    EXPECT_EQ(s.at(4).S, "s\xC3\xA9" "c");
+    EXPECT_EQ(s.at(4).S,
+              "s\xC3\xA9"
+              "c");
     const Canvas c = s.draw();
     const std::string row = c.row(s.ui.contentTop());
     EXPECT_EQ(row.substr(0, 4), "[***");

@@ -54,7 +54,8 @@ inline gui::Action box(std::int64_t id, std::int64_t parent, bool horizontal) {
     return a;
 }
 
-inline gui::Action cell(std::int64_t id, std::int64_t grid, const char* text, std::int64_t w, std::int64_t h) {
+inline gui::Action cell(std::int64_t id, std::int64_t grid, const char* text, std::int64_t w,
+                        std::int64_t h) {
     gui::Action a = add(id, grid, gui::WidgetType::Label, text);
     a.AtW = w;
     a.AtH = h;

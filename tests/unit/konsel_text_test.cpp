@@ -42,10 +42,14 @@ TEST(KonselEditor, EditsWholeCharacters) {
     for (const char32_t c : {U'a', U'\u00FC', U'\u65E5', U'b'}) {
         insertChar(s, cursor, c);
     }
-    EXPECT_EQ(s, "a\xC3\xBC\xE6\x97\xA5" "b");
+    EXPECT_EQ(s,
+              "a\xC3\xBC\xE6\x97\xA5"
+              "b");
     EXPECT_TRUE(moveLeft(s, cursor));
     EXPECT_TRUE(eraseBefore(s, cursor));  // the wide character, all three bytes
-    EXPECT_EQ(s, "a\xC3\xBC" "b");
+    EXPECT_EQ(s,
+              "a\xC3\xBC"
+              "b");
     lineStart(s, cursor);
     EXPECT_EQ(cursor, 0U);
     EXPECT_FALSE(eraseBefore(s, cursor));

@@ -63,7 +63,8 @@ TEST_F(KonselTree, EachRecordKindChangesTheMirror) {
         {"Pad", record(ActionType::Pad, 5), [](const Widget& w) { return w.pad && !w.expand; }},
         {"Pad with Expand", flag(record(ActionType::Pad, 5), &gui::Action::Expand),
          [](const Widget& w) { return w.pad && w.expand; }},
-        {"Unpad ends both", record(ActionType::Unpad, 5), [](const Widget& w) { return !w.pad && !w.expand; }},
+        {"Unpad ends both", record(ActionType::Unpad, 5),
+         [](const Widget& w) { return !w.pad && !w.expand; }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

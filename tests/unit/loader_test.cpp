@@ -1,14 +1,17 @@
 // Finding, opening and connecting plug-ins, with real shared objects: a
 // working probe and deliberately broken ones.
 #include <dlfcn.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "gui/log/log.hpp"
 #include "gui/node.hpp"
@@ -23,8 +26,8 @@ namespace fs = std::filesystem;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-using ::testing::Not;
 using testing::linesOf;
+using ::testing::Not;
 
 const fs::path fixtures = FIXTURE_PLUGINS;
 
@@ -100,12 +103,14 @@ protected:
 
 TEST_F(Loader, MissingEverywhereLogsEachPlaceAndGoesOn) {
     const auto lines = linesOf([] { me.rootNode->LoadToolkit("nosuchkit"); });
-    EXPECT_THAT(lines, ElementsAre(
-        "brel/gui plugins/nosuchkit.so was not embedded in the binary. Error: no such file in the embedded set",
-        "brel/gui missing plugin nosuchkit as filename toolkit/nosuchkit.so",
-        "brel/gui missing plugin nosuchkit as filename " + (home / "brel/src/brelhub/gui/toolkit/nosuchkit.so").string(),
-        "brel/gui missing plugin nosuchkit as filename /usr/lib/brelkit/nosuchkit.so",
-        "brel/gui missing plugin nosuchkit as filename /usr/local/lib/nosuchkit.so"));
+    EXPECT_THAT(lines,
+                ElementsAre("brel/gui plugins/nosuchkit.so was not embedded in the binary. Error: no such "
+                            "file in the embedded set",
+                            "brel/gui missing plugin nosuchkit as filename toolkit/nosuchkit.so",
+                            "brel/gui missing plugin nosuchkit as filename " +
+                                (home / "brel/src/brelhub/gui/toolkit/nosuchkit.so").string(),
+                            "brel/gui missing plugin nosuchkit as filename /usr/lib/brelkit/nosuchkit.so",
+                            "brel/gui missing plugin nosuchkit as filename /usr/local/lib/nosuchkit.so"));
     EXPECT_TRUE(allPlugins().empty());
 }
 
@@ -182,11 +187,17 @@ TEST_F(Loader, BrokenPlugInsAreRefusedAndTheSearchGoesOn) {
     const Row rows[] = {
         {"no_callback", "brel/gui DID NOT FIND: name = nil err = ", false},
         {"wrong_signature",
-         "brel/gui function name = PluginChannel names didn't map correctly. Fix the plugin name = broken_wrong_signature",
+         "brel/gui function name = PluginChannel names didn't map correctly. Fix the plugin name = "
+         "broken_wrong_signature",
          false},
-        {"no_queue", "brel/gui initToolkit() ERROR PluginChannel() returned nil for plugin: broken_no_queue toolkit/broken_no_queue.so",
+        {"no_queue",
+         "brel/gui initToolkit() ERROR PluginChannel() returned nil for plugin: broken_no_queue "
+         "toolkit/broken_no_queue.so",
          true},
-        {"not_a_shared_object", "brel/gui plugin FAILED = toolkit/broken_not_a_shared_object.so ", false},
+        {"not_a_shared_object",
+         "brel/gui plugin REFUSED = toolkit/broken_not_a_shared_object.so is too short for an ELF header",
+         false},
+        {"unresolved", "brel/gui plugin FAILED = toolkit/broken_unresolved.so ", false},
     };
     debugGui = true;
     for (const Row& r : rows) {
@@ -196,7 +207,8 @@ TEST_F(Loader, BrokenPlugInsAreRefusedAndTheSearchGoesOn) {
         const auto lines = linesOf([&] { me.rootNode->LoadToolkit(name); });
         EXPECT_THAT(lines, Contains(::testing::StartsWith(r.line)));
         // After the failure the remaining places are still searched.
-        EXPECT_THAT(lines, Contains("brel/gui missing plugin " + name + " as filename /usr/local/lib/" + name + ".so"));
+        EXPECT_THAT(lines, Contains("brel/gui missing plugin " + name + " as filename /usr/local/lib/" +
+                                    name + ".so"));
         EXPECT_THAT(lines, Not(Contains(HasSubstr("Callback was called"))));
         EXPECT_EQ(listed(name) != nullptr, r.listedAfter);
     }
@@ -270,12 +282,26 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         DefaultCase{"no display", nullptr, "", {}, {"konsel"}, "", true},
         DefaultCase{"empty display counts as none", "", "", {}, {"konsel"}, "", true},
-        DefaultCase{"display: graphical first, console second", ":9", "", {}, {"vistrel", "konsel"}, "", false},
-        DefaultCase{"display with a console only", ":9", "", {"probe:konsel"}, {"vistrel", "konsel"}, "konsel", false},
-        DefaultCase{"display with both", ":9", "", {"probe:vistrel", "probe:konsel"}, {"vistrel"}, "vistrel", false},
-        DefaultCase{"no display loads the console", nullptr, "", {"probe:konsel"}, {"konsel"}, "konsel", false},
-        DefaultCase{"a graphical one without queue counts as not loaded", ":9", "",
-                    {"no_queue:vistrel", "probe:konsel"}, {"vistrel", "konsel"}, "konsel", false},
+        DefaultCase{
+            "display: graphical first, console second", ":9", "", {}, {"vistrel", "konsel"}, "", false},
+        DefaultCase{"display with a console only",
+                    ":9",
+                    "",
+                    {"probe:konsel"},
+                    {"vistrel", "konsel"},
+                    "konsel",
+                    false},
+        DefaultCase{
+            "display with both", ":9", "", {"probe:vistrel", "probe:konsel"}, {"vistrel"}, "vistrel", false},
+        DefaultCase{
+            "no display loads the console", nullptr, "", {"probe:konsel"}, {"konsel"}, "konsel", false},
+        DefaultCase{"a graphical one without queue counts as not loaded",
+                    ":9",
+                    "",
+                    {"no_queue:vistrel", "probe:konsel"},
+                    {"vistrel", "konsel"},
+                    "konsel",
+                    false},
         DefaultCase{"--gui has no fallback", nullptr, "vistrel", {"probe:konsel"}, {"vistrel"}, "", false},
         DefaultCase{"--gui names any toolkit", ":9", "mine", {"probe:mine"}, {"mine"}, "mine", false}),
     [](const auto& info) {
@@ -332,7 +358,8 @@ TEST_F(Loader, EmbedFromBytesLoadsAndRemovesItsTemporaryFile) {
 
 TEST_F(Loader, EmbedOfBytesThatAreNoPlugInSaysSo) {
     const auto lines = linesOf([] { me.rootNode->LoadToolkitEmbed("junk", "not a shared object"); });
-    EXPECT_THAT(lines, Contains("brel/gui LoadToolkitEmbed() loading the embedded plugin file failed for junk"));
+    EXPECT_THAT(lines,
+                Contains("brel/gui LoadToolkitEmbed() loading the embedded plugin file failed for junk"));
     EXPECT_EQ(listed("junk"), nullptr);
 }
 
@@ -342,6 +369,7 @@ TEST_F(Loader, EmbeddedImageIsWrittenAsANewFileOfItsOwn) {
     const std::string image = readFile(fixtures / "probe.so");
     const fs::path victim = dir / "victim";
     std::ofstream(victim) << "precious";
+    std::vector<void*> handles;
     for (const char* planted : {"file", "link"}) {
         SCOPED_TRACE(planted);
         const std::string name = std::string("img") + planted + std::to_string(::getpid());
@@ -366,7 +394,299 @@ TEST_F(Loader, EmbeddedImageIsWrittenAsANewFileOfItsOwn) {
         EXPECT_EQ(readFile(target), image);
         EXPECT_EQ(readFile(victim), "precious");
         fs::remove(target);
+        handles.push_back(p->plug);
     }
+    // Each image is an object of its own, though both were opened through a
+    // descriptor path of the same form.
+    ASSERT_EQ(handles.size(), 2u);
+    EXPECT_NE(handles[0], handles[1]);
+}
+
+// Files another account could have planted or changed, and files the dynamic
+// loader would fault on. Each is refused with one line naming the file and the
+// reason, before anything of it runs, and the search goes on to the next place.
+struct Hostile {
+    const char* what;
+    // Makes toolkit/<name>.so (dir is the row's working directory).
+    std::function<void(const fs::path& dir, const std::string& name)> plant;
+    std::function<std::string(const fs::path& dir)> reason;  // after "REFUSED = toolkit/<name>.so "
+};
+
+std::function<std::string(const fs::path&)> saying(std::string reason) {
+    return [reason = std::move(reason)](const fs::path&) { return reason; };
+}
+
+class HostileFiles : public Loader {
+protected:
+    // Each row in a working directory of its own, with a working plug-in of
+    // the same name at the next place of the search.
+    void check(const std::vector<Hostile>& rows) {
+        int n = 0;
+        for (const Hostile& row : rows) {
+            SCOPED_TRACE(row.what);
+            const std::string name = "hostile" + std::to_string(n);
+            const fs::path rowDir = dir / ("row" + std::to_string(n++));
+            fs::create_directories(rowDir / "toolkit");
+            fs::current_path(rowDir);
+            row.plant(rowDir, name);
+            const fs::path next = inHome("probe", name);
+            const auto lines = linesOf([&] { me.rootNode->LoadToolkit(name); });
+            EXPECT_THAT(lines, Contains(::testing::StartsWith("brel/gui plugin REFUSED = toolkit/" + name +
+                                                              ".so " + row.reason(rowDir))));
+            EXPECT_THAT(lines, Not(Contains(HasSubstr("initialiser ran"))));
+            aplug* p = listed(name);
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(p->filename, next.string());
+            EXPECT_NE(p->pluginChan, nullptr);
+            fs::current_path(dir);
+            fs::permissions(rowDir / "toolkit", fs::perms::owner_all);  // so TearDown can remove it
+        }
+    }
+
+    static void copyFirst(const fs::path& from, const fs::path& to, std::size_t bytes) {
+        std::string data = readFile(from);
+        ASSERT_GE(data.size(), bytes);
+        data.resize(bytes);
+        std::ofstream(to, std::ios::binary) << data;
+    }
+    // A copy of a fixture with the 16-bit header field at offset set to value.
+    static void patched(const std::string& fixture, const fs::path& to, std::size_t offset,
+                        std::uint16_t value) {
+        std::string data = readFile(fixtures / (fixture + ".so"));
+        std::memcpy(data.data() + offset, &value, sizeof value);
+        std::ofstream(to, std::ios::binary) << data;
+    }
+    static fs::path so(const fs::path& dir, const std::string& name) {
+        return dir / "toolkit" / (name + ".so");
+    }
+    static void planted(const fs::path& dir, const std::string& name) {
+        fs::copy_file(fixtures / "planted.so", so(dir, name));
+    }
+};
+
+TEST_F(HostileFiles, AreRefusedBeforeAnythingOfThemRuns) {
+    using P = fs::perms;
+    const auto addPerms = [](P extra) {
+        return [extra](const fs::path& d, const std::string& n) {
+            planted(d, n);
+            fs::permissions(so(d, n), extra, fs::perm_options::add);
+        };
+    };
+#if defined(__x86_64__)
+    constexpr std::uint16_t otherMachine = 183;  // AArch64
+#else
+    constexpr std::uint16_t otherMachine = 62;  // x86-64
+#endif
+    check({
+        {"writable by others", addPerms(P::others_write), saying("is writable by group or others")},
+        {"writable by group", addPerms(P::group_write), saying("is writable by group or others")},
+        {"a directory", [](const fs::path& d, const std::string& n) { fs::create_directory(so(d, n)); },
+         saying("is not a regular file")},
+        {"a FIFO, which must not even be opened",
+         [](const fs::path& d, const std::string& n) { ASSERT_EQ(::mkfifo(so(d, n).c_str(), 0600), 0); },
+         saying("is not a regular file")},
+        {"in a directory others can write to",
+         [](const fs::path& d, const std::string& n) {
+             planted(d, n);
+             fs::permissions(d / "toolkit", P::all);
+         },
+         saying("lies in toolkit, which others can write to and which has no sticky bit")},
+        {"a link into a directory others can write to",
+         [](const fs::path& d, const std::string& n) {
+             fs::create_directory(d / "open");
+             fs::copy_file(fixtures / "planted.so", d / "open" / (n + ".so"));
+             fs::permissions(d / "open", P::all);
+             fs::create_symlink(d / "open" / (n + ".so"), so(d, n));
+         },
+         [](const fs::path& d) {
+             return "lies in " + fs::canonical(d / "open").string() +
+                    ", which others can write to and which has no sticky bit";
+         }},
+        {"shorter than an ELF header",
+         [](const fs::path& d, const std::string& n) { copyFirst(fixtures / "probe.so", so(d, n), 40); },
+         saying("is too short for an ELF header (40 bytes)")},
+        {"for another machine",
+         [&](const fs::path& d, const std::string& n) { patched("probe", so(d, n), 18, otherMachine); },
+         saying("is an ELF file for another machine")},
+        {"a program, not a shared object",
+         [](const fs::path& d, const std::string& n) { patched("probe", so(d, n), 16, 2 /* ET_EXEC */); },
+         saying("is not a shared object")},
+    });
+}
+
+#ifdef NOCUI_SO
+// A real toolkit cut short: mapped, it would raise SIGBUS inside the dynamic loader.
+TEST_F(HostileFiles, CutShortCopiesOfARealToolkitAreRefused) {
+    std::vector<Hostile> rows;
+    for (const std::size_t bytes : {1'000u, 10'000u, 100'000u}) {
+        rows.push_back(
+            {"cut short",
+             [bytes](const fs::path& d, const std::string& n) { copyFirst(NOCUI_SO, so(d, n), bytes); },
+             saying("is cut short: ")});
+    }
+    check(rows);
+}
+#endif
+
+TEST_F(HostileFiles, OwnedByAnotherUserAreRefused) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to give a file to another user";
+    }
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const uid_t uid = nobody->pw_uid;
+    const std::string owner = "owned by uid " + std::to_string(uid) + ", neither this user nor root";
+    check({
+        {"the file",
+         [uid](const fs::path& d, const std::string& n) {
+             planted(d, n);
+             ASSERT_EQ(::chown(so(d, n).c_str(), uid, static_cast<gid_t>(-1)), 0);
+         },
+         saying("is " + owner)},
+        {"its directory",
+         [uid](const fs::path& d, const std::string& n) {
+             planted(d, n);
+             ASSERT_EQ(::chown((d / "toolkit").c_str(), uid, static_cast<gid_t>(-1)), 0);
+         },
+         saying("lies in toolkit, which is " + owner)},
+    });
+}
+
+TEST_F(Loader, SafePlacesLoad) {
+    struct Row {
+        const char* what;
+        std::function<void()> prepare;
+    };
+    const Row rows[] = {
+        {"a shared directory with the sticky bit",
+         [&] { fs::permissions(dir / "toolkit", fs::perms::all | fs::perms::sticky_bit); }},
+        {"a link to a file in a safe place",
+         [&] {
+             fs::rename(dir / "toolkit" / "safe1.so", dir / "real.so");
+             fs::create_symlink(dir / "real.so", dir / "toolkit" / "safe1.so");
+         }},
+    };
+    int n = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::string name = "safe" + std::to_string(n++);
+        inToolkit("probe", name);
+        r.prepare();
+        const auto lines = linesOf([&] { me.rootNode->LoadToolkit(name); });
+        EXPECT_THAT(lines, Not(Contains(HasSubstr("REFUSED"))));
+        ASSERT_NE(listed(name), nullptr);
+        EXPECT_EQ(listed(name)->filename, "toolkit/" + name + ".so");
+        EXPECT_NE(listed(name)->pluginChan, nullptr);
+        fs::permissions(dir / "toolkit",
+                        fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+    }
+}
+
+// An entry point that throws is caught at the boundary: the plug-in is taken
+// as one that did not load, and the search goes on.
+TEST_F(Loader, ThrowingEntryPointsAreCaughtAndTheSearchGoesOn) {
+    struct Row {
+        const char* fixture;
+        std::string line;
+    };
+    const Row rows[] = {
+        {"throw_queue", "PluginChannel() of plugin thrower0 toolkit/thrower0.so threw: PluginChannel broke"},
+        {"throw_callback",
+         "Callback() of plugin thrower1 toolkit/thrower1.so threw: an exception of unknown type"},
+    };
+    int n = 0;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.fixture);
+        const std::string name = "thrower" + std::to_string(n++);
+        inToolkit(r.fixture, name);
+        const fs::path next = inHome("probe", name);
+        const auto lines = linesOf([&] { me.rootNode->LoadToolkit(name); });
+        EXPECT_THAT(lines, Contains("brel/gui " + r.line));
+        ASSERT_NE(listed(name), nullptr);
+        EXPECT_EQ(listed(name)->filename, next.string());
+        const auto plugins = allPlugins();
+        EXPECT_EQ(std::count_if(plugins.begin(), plugins.end(), [&](aplug* p) { return p->name == name; }),
+                  1);
+    }
+}
+
+TEST_F(Loader, PluginChannelThrowingAtALaterSendIsNotAskedAgain) {
+    inToolkit("throw_later", "later");
+    me.rootNode->LoadToolkit("later");  // no queue yet: listed, asked again at sends
+    ASSERT_NE(listed("later"), nullptr);
+    const auto lines = linesOf([] {
+        me.rootNode->NewWindow("first");
+        me.rootNode->NewWindow("second");
+    });
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "brel/gui PluginChannel() of plugin later toolkit/later.so threw: "
+                         "PluginChannel broke on a later call"),
+              1);
+    EXPECT_TRUE(listed("later")->faulted);
+}
+
+// A plug-in without a queue earlier in the search order does not shadow a
+// working one of the same name further on.
+TEST_F(Loader, NameIsListedOnceAndCloseReachesTheOneThatDraws) {
+    inToolkit("no_queue", "dup");
+    const fs::path working = inHome("probe", "dup");
+    me.rootNode->LoadToolkit("dup");
+    EXPECT_THAT(linesOf([] { me.rootNode->ListToolkits(); }),
+                ElementsAre("brel/gui ListToolkits() already loaded toolkit plugin = dup"));
+    aplug* p = listed("dup");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->filename, working.string());
+    EXPECT_TRUE(me.rootNode->CloseToolkit("dup"));
+    const auto got = waitReceived(p, 5);
+    ASSERT_EQ(got.size(), 5u);  // InitToolkit, the three nodes, CloseToolkit
+    EXPECT_EQ(got[4].ActionType, ActionType::CloseToolkit);
+}
+
+TEST_F(Loader, OnlyPlainToolkitNamesAreTaken) {
+    // Planted where the climbing name would lead from the first places.
+    fs::create_directories(dir.parent_path() / "x");
+    fs::copy_file(fixtures / "planted.so", dir.parent_path() / "x" / "planted.so",
+                  fs::copy_options::overwrite_existing);
+    for (const std::string name :
+         {"../../x/planted", "../x/planted", "/tmp/x", "a.b", "", "kit\nforged line"}) {
+        SCOPED_TRACE(name);
+        for (const bool embed : {false, true}) {
+            const auto lines = linesOf([&] {
+                if (embed) {
+                    me.rootNode->LoadToolkitEmbed(name, readFile(fixtures / "probe.so"));
+                } else {
+                    me.rootNode->LoadToolkit(name);
+                }
+            });
+            ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+            EXPECT_THAT(lines[0], ::testing::StartsWith(std::string("brel/gui ") +
+                                                        (embed ? "LoadToolkitEmbed" : "LoadToolkit") +
+                                                        "() REFUSING toolkit name \""));
+            EXPECT_THAT(lines[0], HasSubstr("as it is not a plain name (letters, digits, - and _ only)"));
+        }
+    }
+    EXPECT_TRUE(allPlugins().empty());
+    fs::remove_all(dir.parent_path() / "x");
+    inToolkit("probe", "Plain-name_2");
+    me.rootNode->LoadToolkit("Plain-name_2");
+    EXPECT_NE(listed("Plain-name_2"), nullptr);
+}
+
+TEST_F(Loader, EmbedWithAnUnusableTemporaryDirectorySaysSo) {
+    const char* old = std::getenv("TMPDIR");
+    const std::string saved = old != nullptr ? old : "";
+    ::setenv("TMPDIR", (dir / "no such directory").c_str(), 1);
+    const auto lines = linesOf([] { me.rootNode->LoadToolkitEmbed("bytes", "whatever"); });
+    if (old != nullptr) {
+        ::setenv("TMPDIR", saved.c_str(), 1);
+    } else {
+        ::unsetenv("TMPDIR");
+    }
+    ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+    EXPECT_THAT(lines[0],
+                ::testing::StartsWith("brel/gui LoadToolkitEmbed() could not create a temporary file " +
+                                      (dir / "no such directory/sample.bytes.so").string()));
+    EXPECT_THAT(lines[0], ::testing::EndsWith("No such file or directory"));
 }
 
 }  // namespace

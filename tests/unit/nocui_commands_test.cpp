@@ -14,10 +14,9 @@ namespace {
 using gui::Action;
 using gui::ActionType;
 using gui::WidgetType;
+using nlohmann::json;
 using nocui_test::add;
 using nocui_test::with;
-using nlohmann::json;
-
 
 class Commands : public ::testing::Test {
 protected:

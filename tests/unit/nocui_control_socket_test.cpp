@@ -88,6 +88,46 @@ TEST_F(ControlSocketTest, ListensOnAPrivateSocketAndAnswersEachLine) {
     EXPECT_EQ(c.readLine(), "echo three parts");
 }
 
+// Any path that fits sun_path works, however little room its file name
+// leaves for the temporary name beside it.
+TEST_F(ControlSocketTest, EveryPathThatFitsWorks) {
+    constexpr std::size_t longest = sizeof(sockaddr_un::sun_path) - 1;
+    struct Case {
+        std::size_t length;
+        std::string file;
+    };
+    const std::vector<Case> cases = {{longest, "s"}, {longest, "ctl.sock"}, {102, "n.sock"}, {60, "x"}};
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.length) + " " + c.file);
+        // A directory of its own whose name pads the path to the length.
+        const std::string prefix = dir.string() + "/" + std::to_string(n++);
+        ASSERT_LT(prefix.size() + 1 + c.file.size(), c.length);
+        const std::string sub = prefix + std::string(c.length - prefix.size() - 1 - c.file.size(), 'd');
+        std::filesystem::create_directory(sub);
+        path = sub + "/" + c.file;
+        ASSERT_EQ(path.size(), c.length);
+        start();
+        struct stat st;
+        ASSERT_EQ(::lstat(path.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISSOCK(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        EXPECT_EQ(
+            std::distance(std::filesystem::directory_iterator(sub), std::filesystem::directory_iterator()),
+            1);
+        Client client(path);
+        ASSERT_TRUE(client.connected());
+        ASSERT_TRUE(client.write("hi\n"));
+        EXPECT_EQ(client.readLine(), "echo hi");
+        server.reset();
+    }
+    path = (dir / "ctl.sock").string();
+    path += std::string(longest + 1 - path.size(), 'x');  // one byte too many
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ControlSocket::open(path, [](std::string_view) { return std::string(); }), nullptr);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("too long"), std::string::npos);
+}
+
 TEST_F(ControlSocketTest, RefusesToReplaceAnythingButASocket) {
     struct Case {
         const char* what;

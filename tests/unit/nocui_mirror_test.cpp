@@ -14,11 +14,9 @@ namespace {
 using gui::Action;
 using gui::ActionType;
 using gui::WidgetType;
+using nocui::Mirror;
 using nocui_test::add;
 using nocui_test::with;
-using nocui::Mirror;
-
-
 
 std::vector<std::int64_t> order(const Mirror& m) {
     std::vector<std::int64_t> ids;
@@ -343,7 +341,7 @@ TEST(Mirror, MatchesPlainListsOnRandomAddsMovesRenamesAndDeletes) {
         ReferenceMirror ref;
         for (int step = 0; step < 400; ++step) {
             const std::int64_t id = pick(0, 120);
-            std::string name = "n";  // appended: GCC 12 at -O3 warns falsely on "n" + ...
+            std::string name = "n";               // appended: GCC 12 at -O3 warns falsely on "n" + ...
             name += std::to_string(pick(0, 60));  // enough names to grow the name index
             // Mostly under a few parents, so lists get long.
             const std::int64_t parent = pick(0, 3) == 0 ? pick(0, 120) : pick(0, 3);

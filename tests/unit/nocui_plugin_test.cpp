@@ -21,9 +21,9 @@
 #include <thread>
 #include <vector>
 
-#include "tests/unit/nocui_records.hpp"
 #include "gui/toolkit/entry.hpp"
 #include "tests/unit/nocui_client.hpp"
+#include "tests/unit/nocui_records.hpp"
 
 namespace {
 
@@ -31,12 +31,10 @@ using namespace std::chrono_literals;
 using gui::Action;
 using gui::ActionType;
 using gui::WidgetType;
-using nocui_test::add;
-using nocui_test::with;
 using nlohmann::json;
+using nocui_test::add;
 using nocui_test::Client;
-
-
+using nocui_test::with;
 
 std::string fileText(const std::string& path) {
     std::stringstream all;

@@ -79,6 +79,44 @@ TEST_F(RecordLog, AppendsOneLinePerRecordInOrderToAPrivateFile) {
     }
 }
 
+TEST_F(RecordLog, AFileAlreadyThereIsMadePrivate) {
+    std::ofstream(path) << "earlier\n";
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    {
+        nocui::RecordLog log(path);
+        log.append(label(1), false);
+        flush(log);
+    }
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    const auto got = lines();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0], "earlier");
+}
+
+// A link planted at the path would send the records into its target.
+TEST_F(RecordLog, ALinkAtThePathIsNotFollowed) {
+    const std::string target = (dir / "victim").string();
+    std::ofstream(target) << "precious";
+    ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+    std::filesystem::create_symlink(target, path);
+    ::testing::internal::CaptureStderr();
+    {
+        nocui::RecordLog log(path);
+        log.append(label(1), false);
+        flush(log);
+    }
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("nocui: cannot open actions file " + path, 0), 0u) << err;
+    std::stringstream content;
+    content << std::ifstream(target).rdbuf();
+    EXPECT_EQ(content.str(), "precious");
+    struct stat st;
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0644u);
+}
+
 TEST_F(RecordLog, MaskedRecordNeverReachesTheFileInClear) {
     nocui::RecordLog log(path);
     log.append(Action{.ActionType = ActionType::SetText,

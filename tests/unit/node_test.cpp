@@ -1,10 +1,11 @@
+#include "gui/node.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <random>
 
 #include "gui/log/log.hpp"
-#include "gui/node.hpp"
 #include "tests/support/test_hooks.hpp"
 
 namespace gui {
@@ -111,8 +112,7 @@ TEST(Delete, LogsEachChildWalkedAndAMissingOne) {
     EXPECT_THAT(linesOf([&] { w->Delete(b); }),
                 ElementsAre("brel/gui \t 0 4 a", "brel/gui \t 1 5 b", "brel/gui \t\t Deleting this"));
     debugNode = false;
-    EXPECT_THAT(linesOf([&] { w->Delete(b); }),
-                ElementsAre("brel/gui did not find node to delete 5 b"));
+    EXPECT_THAT(linesOf([&] { w->Delete(b); }), ElementsAre("brel/gui did not find node to delete 5 b"));
     EXPECT_EQ(w->children.size(), 1u);
 }
 
@@ -146,7 +146,9 @@ TEST(FindId, MatchesTheDepthFirstWalkOnRandomTreesWithDeletes) {
     for (unsigned seed = 1; seed <= 10; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         std::mt19937 rng(seed);
-        const auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+        const auto pick = [&](std::size_t n) {
+            return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+        };
         std::vector<Node*> nodes{me.rootNode->NewWindow("w")};
         for (int step = 0; step < 400; ++step) {
             Node* p = nodes[pick(nodes.size())];
@@ -170,8 +172,8 @@ TEST(FindId, MatchesTheDepthFirstWalkOnRandomTreesWithDeletes) {
         const std::int64_t past = me.counter + 3;
         for (int q = 0; q < 1000; ++q) {
             Node* from = pick(8) == 0 ? me.rootNode : nodes[pick(nodes.size())];
-            const std::int64_t i = pick(10) == 0 ? past - static_cast<std::int64_t>(pick(6)) - 1
-                                                 : nodes[pick(nodes.size())]->id;
+            const std::int64_t i =
+                pick(10) == 0 ? past - static_cast<std::int64_t>(pick(6)) - 1 : nodes[pick(nodes.size())]->id;
             ASSERT_EQ(from->FindId(i), referenceFind(from, i)) << "from " << from->id << " id " << i;
         }
         ASSERT_EQ(me.rootNode->FindId(-1), nullptr);

@@ -64,9 +64,9 @@ TEST(OptionsTest, HelpNamesEachOptionWithItsPlaceholderAndText) {
     gui::addOptions(app, out.gui);
     gui::addOptions(app, out.log);
     const std::string help = app.help();
-    for (const char* text : {"--gui GUI", "Use this gui toolkit [vistrel,konsel,nocui]", "--gui-debug",
-                             "open the GUI debugger", "--gui-verbose", "enable all logging", "--log LOG",
-                             "Where to log [syslog,stdout]"}) {
+    for (const char* text :
+         {"--gui GUI", "Use this gui toolkit [vistrel,konsel,nocui]", "--gui-debug", "open the GUI debugger",
+          "--gui-verbose", "enable all logging", "--log LOG", "Where to log [syslog,stdout]"}) {
         EXPECT_NE(help.find(text), std::string::npos) << text << " not in\n" << help;
     }
     // Registered in the order help lists them.

@@ -78,8 +78,8 @@ TEST(PanelArgs, FillsTheRecord) {
     EXPECT_EQ(none.GuiArg.Gui, "");
 
     panel::Args all;
-    const auto out = parse({"--foo", "f", "--bar", "--user", "given", "--demo", "--gui", "konsel", "--gui-debug",
-                            "--gui-verbose", "--log", "syslog", "stdout"},
+    const auto out = parse({"--foo", "f", "--bar", "--user", "given", "--demo", "--gui", "konsel",
+                            "--gui-debug", "--gui-verbose", "--log", "syslog", "stdout"},
                            all);
     EXPECT_FALSE(out.status) << out.output;
     EXPECT_EQ(all.Foo, "f");

@@ -55,8 +55,13 @@ TEST(ConfigFields, SplitAtRunsOfWhiteSpace) {
         {"a b c d", {"a", "b", "c", "d"}},
         {"\t  a\t\tb   c \t d  ", {"a", "b", "c", "d"}},
         {"a\vb\fc", {"a", "b", "c"}},
-        {"a\xC2\xA0" "b", {"a", "b"}},          // no-break space
-        {"a\xE3\x80\x80" "b\xE2\x80\x83" "c", {"a", "b", "c"}},  // ideographic and em space
+        {"a\xC2\xA0"
+         "b",
+         {"a", "b"}},  // no-break space
+        {"a\xE3\x80\x80"
+         "b\xE2\x80\x83"
+         "c",
+         {"a", "b", "c"}},                        // ideographic and em space
         {"caf\xC3\xA9 x", {"caf\xC3\xA9", "x"}},  // other multi-byte characters stay
         {"#comment is a word", {"#comment", "is", "a", "word"}},
         {"\xE2\x80", {"\xE2\x80"}},  // a cut-off sequence is not white space
@@ -75,22 +80,29 @@ TEST_F(ConfigFile, LinesBecomeEntriesOrAreSkipped) {
         std::vector<std::string> lines;  // after the "readFileLineByLine() = <file>" line
     };
     const std::vector<Case> cases = {
-        {"one entry", "example.com 0123 sekret me@example.com\n",
+        {"one entry",
+         "example.com 0123 sekret me@example.com\n",
          {"example.com|0123|sekret|me@example.com"},
          {"readFileLineByLine() = example.com 0123 ****** me@example.com"}},
-        {"blank and short lines", "\n   \na b c\n",
+        {"blank and short lines",
+         "\n   \na b c\n",
          {},
          {"readFileLineByLine() SKIP = []", "readFileLineByLine() SKIP = []",
           "readFileLineByLine() SKIP = [a b c]"}},
         {"five words keep four", "d z k e lost\n", {"d|z|k|e"}, {"readFileLineByLine() = d z * e"}},
-        {"the later line wins", "d z1 k1 e1\nd z2 k22 e2\n", {"d|z2|k22|e2"},
+        {"the later line wins",
+         "d z1 k1 e1\nd z2 k22 e2\n",
+         {"d|z2|k22|e2"},
          {"readFileLineByLine() = d z1 ** e1", "readFileLineByLine() = d z2 *** e2"}},
         {"leading white space", " \t d z k e\n", {"d|z|k|e"}, {"readFileLineByLine() = d z * e"}},
-        {"CR before LF dropped, last line without LF", "d z k e\r\nf y k\xC3\xA9y e2",
+        {"CR before LF dropped, last line without LF",
+         "d z k e\r\nf y k\xC3\xA9y e2",
          {"d|z|k|e", "f|y|k\xC3\xA9y|e2"},
          {"readFileLineByLine() = d z * e", "readFileLineByLine() = f y *** e2"}},
         {"a hash is no comment", "# z k e\n", {"#|z|k|e"}, {"readFileLineByLine() = # z * e"}},
-        {"case-sensitive keys", "D z k e\nd z k e\n", {"D|z|k|e", "d|z|k|e"},
+        {"case-sensitive keys",
+         "D z k e\nd z k e\n",
+         {"D|z|k|e", "d|z|k|e"},
          {"readFileLineByLine() = D z * e", "readFileLineByLine() = d z * e"}},
     };
     for (const Case& c : cases) {
@@ -118,7 +130,9 @@ TEST_F(ConfigFile, LineLimitIsSixtyFourKibWithItsLineFeed) {
     const std::vector<Case> cases = {
         {"exactly at the limit", "a z k e\n" + atLimit + "\n", false, {"a", "d"}},
         {"one byte over: earlier entries stay, later ones are not read",
-         "a z k e\n" + atLimit + "x\nb z k e\n", true, {"a"}},
+         "a z k e\n" + atLimit + "x\nb z k e\n",
+         true,
+         {"a"}},
         {"a CR counts", "a z k e\n" + atLimit + "\r\n", true, {"a"}},
         {"the last line without LF still leaves room for one", "a z k e\n" + atLimit + "x", true, {"a"}},
         {"the last line without LF at the limit", "a z k e\n" + atLimit, false, {"a", "d"}},
@@ -136,13 +150,14 @@ TEST_F(ConfigFile, LineLimitIsSixtyFourKibWithItsLineFeed) {
 TEST_F(ConfigFile, UnreadableFileIsAnErrorWithNoLines) {
     ZoneMap map;
     std::optional<std::string> err;
-    const auto missing = gui::testing::linesOf(
-        [&] { err = panel::readFileLineByLine((dir_ / "none").string(), map); });
+    const auto missing =
+        gui::testing::linesOf([&] { err = panel::readFileLineByLine((dir_ / "none").string(), map); });
     EXPECT_TRUE(err);
     EXPECT_TRUE(missing.empty());
 
     // A directory opens but cannot be read: the file line, then the error.
-    const auto directory = gui::testing::linesOf([&] { err = panel::readFileLineByLine(dir_.string(), map); });
+    const auto directory =
+        gui::testing::linesOf([&] { err = panel::readFileLineByLine(dir_.string(), map); });
     EXPECT_TRUE(err);
     EXPECT_EQ(directory, std::vector<std::string>{"readFileLineByLine() = " + dir_.string()});
     EXPECT_TRUE(map.domains().empty());
@@ -165,7 +180,7 @@ TEST_F(ConfigFile, ReadConfigUsesHomeOrTheRoot) {
     EXPECT_EQ(noHome[1], "filename = /.config/brel/cloudflare");
 }
 
-TEST(MaskedKey, OneAsteriskPerCharacter) {
+TEST(PanelMaskedKey, OneAsteriskPerCharacter) {
     EXPECT_EQ(panel::maskedKey(""), "");
     EXPECT_EQ(panel::maskedKey("abc"), "***");
     EXPECT_EQ(panel::maskedKey("s\xC3\xA4k"), "***");

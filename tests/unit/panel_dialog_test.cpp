@@ -93,7 +93,8 @@ TEST_F(Dialog, ClosingLetsANewDialogOpenWithItsDefaults) {
     EXPECT_EQ(current(&panel::RRT::resultNode)->GetText(), "API response will show here");
     // The new dialog's Save goes out disabled and is not enabled again.
     const std::int64_t save = current(&panel::RRT::saveNode)->id;
-    ASSERT_TRUE(plugin.waitForLast([&](const gui::Action& a) { return a.ActionType == gui::ActionType::Pad; }));
+    ASSERT_TRUE(
+        plugin.waitForLast([&](const gui::Action& a) { return a.ActionType == gui::ActionType::Pad; }));
     std::vector<gui::ActionType> saveRecords;
     const auto records = plugin.records();
     for (std::size_t i = before; i < records.size(); ++i) {
@@ -106,7 +107,8 @@ TEST_F(Dialog, ClosingLetsANewDialogOpenWithItsDefaults) {
     // A repeated close of the first dialog leaves the second one open.
     (void)gui::testing::linesOf([&] { closeDialog(first); });
     EXPECT_EQ(current(&panel::RRT::cloudflareW), second);
-    const auto refused = gui::testing::linesOf([] { panel::CreateRR(gui::me.rootNode, "example.com", "zid"); });
+    const auto refused =
+        gui::testing::linesOf([] { panel::CreateRR(gui::me.rootNode, "example.com", "zid"); });
     EXPECT_EQ(refused, std::vector<std::string>{"createRR() the cloudflare window already exists"});
 }
 
@@ -123,7 +125,8 @@ TEST_F(Dialog, RequestShownWhileEditing) {
     const std::vector<Case> cases = {
         {"defaults", "Off", "127.0.0.1",
          R"({"content": "127.0.0.1", "name": "www", "type": "AAAA", "ttl": 3600, "proxied": false, "comment": "BREL DNS Control Panel"})",
-         "{\n    \"comment\": \"BREL DNS Control Panel\",\n    \"content\": \"127.0.0.1\",\n    \"name\": \"www\",\n"
+         "{\n    \"comment\": \"BREL DNS Control Panel\",\n    \"content\": \"127.0.0.1\",\n    \"name\": "
+         "\"www\",\n"
          "    \"proxied\": false,\n    \"ttl\": 3600,\n    \"type\": \"AAAA\"\n}"},
         {"proxy on", "On", "127.0.0.1",
          R"({"content": "127.0.0.1", "name": "www", "type": "AAAA", "ttl": 3600, "proxied": true, "comment": "BREL DNS Control Panel"})",

@@ -97,7 +97,8 @@ TEST(Queue, ReceiveSomeTakesBatchesInOrderAndFreesWaitingSenders) {
             Queue<int> q(capacity);
             std::vector<int> values(100);
             std::iota(values.begin(), values.end(), 0);
-            auto sent = std::async(std::launch::async, [&] { return q.sendAll(values.begin(), values.end()); });
+            auto sent =
+                std::async(std::launch::async, [&] { return q.sendAll(values.begin(), values.end()); });
             std::vector<int> got;
             while (got.size() < values.size()) {
                 const std::size_t before = got.size();

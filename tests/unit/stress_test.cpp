@@ -77,13 +77,27 @@ TEST(Concurrency, MirrorsEqualTheTreeWhenAPlugInJoinsMidway) {
             for (int i = 0; i < rounds; ++i) {
                 const std::string v = std::to_string(t) + ":" + std::to_string(i);
                 switch (i % 7) {
-                    case 0: label->SetText("label " + v); break;
-                    case 1: entry->SetText(v); break;
-                    case 2: entry->AppendText("+" + v); break;
-                    case 3: drop->AddText(v); break;
-                    case 4: check->Set(i % 2 == 0); break;
-                    case 5: slider->Set(t * 1000 + i); break;
-                    case 6: own->NewLabel(v)->Hide(); break;
+                    case 0:
+                        label->SetText("label " + v);
+                        break;
+                    case 1:
+                        entry->SetText(v);
+                        break;
+                    case 2:
+                        entry->AppendText("+" + v);
+                        break;
+                    case 3:
+                        drop->AddText(v);
+                        break;
+                    case 4:
+                        check->Set(i % 2 == 0);
+                        break;
+                    case 5:
+                        slider->Set(t * 1000 + i);
+                        break;
+                    case 6:
+                        own->NewLabel(v)->Hide();
+                        break;
                 }
                 if (i % 25 == 0) {
                     grid->NewButton("button " + v, nullptr);

@@ -1,7 +1,8 @@
 # In-process tests of the graphical toolkit under Qt's offscreen platform.
 # Labelled "qt": Qt itself is not built with the sanitizers, and the thread
-# sanitizer reports its uninstrumented atomics as races (see
-# tests/unit/vistrel-tsan.supp); the TSan run leaves these out.
+# sanitizer reports its uninstrumented atomics as races inside Qt (posted
+# events, the event dispatcher's wake-up); scripts/check-sanitizers leaves
+# the "qt" tests out of the TSan run. ASan and UBSan run them.
 find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
 
 add_executable(vistrel_builder_test ${CMAKE_CURRENT_LIST_DIR}/vistrel_builder_test.cpp)
@@ -9,3 +10,12 @@ set_target_properties(vistrel_builder_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY $
 target_link_libraries(vistrel_builder_test PRIVATE vistrel_core Qt6::Test GTest::gtest)
 gtest_discover_tests(vistrel_builder_test DISCOVERY_MODE PRE_TEST
   PROPERTIES LABELS qt ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+
+# The built plug-in, loaded as the library loads it.
+add_executable(vistrel_plugin_test ${CMAKE_CURRENT_LIST_DIR}/vistrel_plugin_test.cpp)
+set_target_properties(vistrel_plugin_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+target_compile_definitions(vistrel_plugin_test PRIVATE VISTREL_SO="$<TARGET_FILE:vistrel>")
+target_link_libraries(vistrel_plugin_test PRIVATE gui_toolkit Qt6::Widgets GTest::gtest_main ${CMAKE_DL_LIBS})
+target_compile_definitions(vistrel_plugin_test PRIVATE QT_NO_KEYWORDS)
+add_dependencies(vistrel_plugin_test vistrel)
+gtest_discover_tests(vistrel_plugin_test DISCOVERY_MODE PRE_TEST PROPERTIES LABELS qt)

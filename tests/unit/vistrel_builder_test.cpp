@@ -60,7 +60,8 @@ constexpr std::int64_t boxId = 5;
 class Builder : public ::testing::Test {
 protected:
     void SetUp() override {
-        builder = std::make_unique<vistrel::Builder>(&sink, [this](const std::string& l) { lines.push_back(l); });
+        builder =
+            std::make_unique<vistrel::Builder>(&sink, [this](const std::string& l) { lines.push_back(l); });
         apply(rec(ActionType::InitToolkit, WidgetType::Unknown, 0, 0, ""));
         apply(rec(ActionType::Add, WidgetType::Root, 0, 0, "guiBinaryTree"));
         apply(rec(ActionType::Add, WidgetType::Flag, 1, 0, "flag"));
@@ -89,7 +90,8 @@ protected:
 
     // The record a change operation of the library sends: the node as it is
     // after the change.
-    Action change(ActionType type, WidgetType kind, std::int64_t id, const std::function<void(Action&)>& fill = {}) {
+    Action change(ActionType type, WidgetType kind, std::int64_t id,
+                  const std::function<void(Action&)>& fill = {}) {
         Action a = rec(type, kind, id, boxId, "");
         if (fill) {
             fill(a);
@@ -117,19 +119,33 @@ TEST_F(Builder, EachKindBecomesItsQtWidget) {
         std::function<void(QWidget*)> check;
     };
     const std::vector<Case> cases = {
-        {WidgetType::Button, {}, "QPushButton",
+        {WidgetType::Button,
+         {},
+         "QPushButton",
          [](QWidget* w) { EXPECT_EQ(static_cast<QPushButton*>(w)->text(), "w"); }},
         {WidgetType::Checkbox, [](Action& a) { a.B = true; }, "QCheckBox",
          [](QWidget* w) { EXPECT_TRUE(static_cast<QCheckBox*>(w)->isChecked()); }},
-        {WidgetType::Dropdown, {}, "QComboBox",
+        {WidgetType::Dropdown,
+         {},
+         "QComboBox",
          [](QWidget* w) {
              EXPECT_FALSE(static_cast<QComboBox*>(w)->isEditable());
              EXPECT_EQ(static_cast<QComboBox*>(w)->count(), 0) << "its name is no choice";
          }},
-        {WidgetType::Combobox, {}, "QComboBox",
+        {WidgetType::Combobox,
+         {},
+         "QComboBox",
          [](QWidget* w) { EXPECT_TRUE(static_cast<QComboBox*>(w)->isEditable()); }},
-        {WidgetType::Label, {}, "QLabel", [](QWidget* w) { EXPECT_EQ(static_cast<QLabel*>(w)->text(), "w"); }},
-        {WidgetType::Textbox, [](Action& a) { a.X = 1; a.S = "typed"; }, "QLineEdit",
+        {WidgetType::Label,
+         {},
+         "QLabel",
+         [](QWidget* w) { EXPECT_EQ(static_cast<QLabel*>(w)->text(), "w"); }},
+        {WidgetType::Textbox,
+         [](Action& a) {
+             a.X = 1;
+             a.S = "typed";
+         },
+         "QLineEdit",
          [](QWidget* w) {
              auto* l = static_cast<QLineEdit*>(w);
              EXPECT_EQ(l->text(), "typed");
@@ -138,28 +154,48 @@ TEST_F(Builder, EachKindBecomesItsQtWidget) {
          }},
         {WidgetType::Textbox, [](Action& a) { a.S = "two\nlines"; }, "QPlainTextEdit",
          [](QWidget* w) { EXPECT_EQ(static_cast<QPlainTextEdit*>(w)->toPlainText(), "two\nlines"); }},
-        {WidgetType::Slider, [](Action& a) { a.X = 1; a.Y = 10; a.I = 4; }, "QSlider",
+        {WidgetType::Slider,
+         [](Action& a) {
+             a.X = 1;
+             a.Y = 10;
+             a.I = 4;
+         },
+         "QSlider",
          [](QWidget* w) {
              auto* s = static_cast<QSlider*>(w);
              EXPECT_EQ(s->minimum(), 1);
              EXPECT_EQ(s->maximum(), 10);
              EXPECT_EQ(s->value(), 4);
          }},
-        {WidgetType::Spinner, [](Action& a) { a.X = -10; a.Y = 10; a.I = -3; }, "QSpinBox",
+        {WidgetType::Spinner,
+         [](Action& a) {
+             a.X = -10;
+             a.Y = 10;
+             a.I = -3;
+         },
+         "QSpinBox",
          [](QWidget* w) {
              auto* s = static_cast<QSpinBox*>(w);
              EXPECT_EQ(s->minimum(), -10);
              EXPECT_EQ(s->maximum(), 10);
              EXPECT_EQ(s->value(), -3);
          }},
-        {WidgetType::Image, {}, "QLabel", [](QWidget* w) { EXPECT_EQ(static_cast<QLabel*>(w)->text(), "w"); }},
-        {WidgetType::Group, {}, "QGroupBox",
+        {WidgetType::Image,
+         {},
+         "QLabel",
+         [](QWidget* w) { EXPECT_EQ(static_cast<QLabel*>(w)->text(), "w"); }},
+        {WidgetType::Group,
+         {},
+         "QGroupBox",
          [](QWidget* w) { EXPECT_EQ(static_cast<QGroupBox*>(w)->title(), "w"); }},
         {WidgetType::Box, [](Action& a) { a.B = false; }, "QWidget",
          [](QWidget* w) {
              EXPECT_EQ(static_cast<QBoxLayout*>(w->layout())->direction(), QBoxLayout::TopToBottom);
          }},
-        {WidgetType::Grid, {}, "QWidget", [](QWidget* w) { EXPECT_NE(qobject_cast<QGridLayout*>(w->layout()), nullptr); }},
+        {WidgetType::Grid,
+         {},
+         "QWidget",
+         [](QWidget* w) { EXPECT_NE(qobject_cast<QGridLayout*>(w->layout()), nullptr); }},
     };
     std::int64_t id = 10;
     for (const Case& c : cases) {
@@ -215,7 +251,13 @@ TEST_F(Builder, GridPlacesChildrenAtTheirCells) {
     const std::vector<std::pair<int, int>> cells = {{1, 1}, {2, 1}, {1, 2}, {3, 2}};
     std::int64_t id = 11;
     for (const auto& [w, h] : cells) {
-        add(WidgetType::Label, id++, "cell", [w, h](Action& a) { a.AtW = w; a.AtH = h; }, 10);
+        add(
+            WidgetType::Label, id++, "cell",
+            [w, h](Action& a) {
+                a.AtW = w;
+                a.AtH = h;
+            },
+            10);
     }
     id = 11;
     for (const auto& [w, h] : cells) {
@@ -238,28 +280,64 @@ TEST_F(Builder, ChangeRecordsChangeTheWidget) {
         std::function<void(QWidget*)> check;
     };
     const std::vector<Case> cases = {
-        {"label SetText", WidgetType::Label, {}, ActionType::SetText,
+        {"label SetText",
+         WidgetType::Label,
+         {},
+         ActionType::SetText,
          [](Action& a) { a.Text = a.S = "new"; },
          [](QWidget* w) { EXPECT_EQ(static_cast<QLabel*>(w)->text(), "new"); }},
-        {"button SetText", WidgetType::Button, {}, ActionType::SetText,
+        {"button SetText",
+         WidgetType::Button,
+         {},
+         ActionType::SetText,
          [](Action& a) { a.Text = a.S = "press"; },
          [](QWidget* w) { EXPECT_EQ(static_cast<QPushButton*>(w)->text(), "press"); }},
-        {"group SetText", WidgetType::Group, {}, ActionType::SetText, [](Action& a) { a.Text = a.S = "titled"; },
+        {"group SetText",
+         WidgetType::Group,
+         {},
+         ActionType::SetText,
+         [](Action& a) { a.Text = a.S = "titled"; },
          [](QWidget* w) { EXPECT_EQ(static_cast<QGroupBox*>(w)->title(), "titled"); }},
         {"entry SetText", WidgetType::Textbox, [](Action& a) { a.X = 1; }, ActionType::SetText,
-         [](Action& a) { a.X = 1; a.Text = a.S = "abcdef"; },
+         [](Action& a) {
+             a.X = 1;
+             a.Text = a.S = "abcdef";
+         },
          [](QWidget* w) { EXPECT_EQ(static_cast<QLineEdit*>(w)->text(), "abcdef"); }},
-        {"text area Set", WidgetType::Textbox, {}, ActionType::Set, [](Action& a) { a.Text = a.S = "x"; },
+        {"text area Set",
+         WidgetType::Textbox,
+         {},
+         ActionType::Set,
+         [](Action& a) { a.Text = a.S = "x"; },
          [](QWidget* w) { EXPECT_EQ(static_cast<QPlainTextEdit*>(w)->toPlainText(), "x"); }},
-        {"check box Set", WidgetType::Checkbox, {}, ActionType::Set, [](Action& a) { a.B = true; },
+        {"check box Set",
+         WidgetType::Checkbox,
+         {},
+         ActionType::Set,
+         [](Action& a) { a.B = true; },
          [](QWidget* w) { EXPECT_TRUE(static_cast<QCheckBox*>(w)->isChecked()); }},
         {"slider Set", WidgetType::Slider, [](Action& a) { a.Y = 100; }, ActionType::Set,
-         [](Action& a) { a.Y = 100; a.I = 7; },
+         [](Action& a) {
+             a.Y = 100;
+             a.I = 7;
+         },
          [](QWidget* w) { EXPECT_EQ(static_cast<QSlider*>(w)->value(), 7); }},
-        {"spinner Set", WidgetType::Spinner, [](Action& a) { a.X = -5; a.Y = 5; }, ActionType::Set,
-         [](Action& a) { a.X = -5; a.Y = 5; a.I = -2; },
+        {"spinner Set", WidgetType::Spinner,
+         [](Action& a) {
+             a.X = -5;
+             a.Y = 5;
+         },
+         ActionType::Set,
+         [](Action& a) {
+             a.X = -5;
+             a.Y = 5;
+             a.I = -2;
+         },
          [](QWidget* w) { EXPECT_EQ(static_cast<QSpinBox*>(w)->value(), -2); }},
-        {"drop-down AddText offers without picking", WidgetType::Dropdown, {}, ActionType::AddText,
+        {"drop-down AddText offers without picking",
+         WidgetType::Dropdown,
+         {},
+         ActionType::AddText,
          [](Action& a) { a.Text = a.S = "alpha"; },
          [](QWidget* w) {
              auto* c = static_cast<QComboBox*>(w);
@@ -267,24 +345,53 @@ TEST_F(Builder, ChangeRecordsChangeTheWidget) {
              EXPECT_EQ(c->itemText(0), "alpha");
              EXPECT_EQ(c->currentIndex(), -1);
          }},
-        {"drop-down Add on an existing one adds S", WidgetType::Dropdown, {}, ActionType::Add,
+        {"drop-down Add on an existing one adds S",
+         WidgetType::Dropdown,
+         {},
+         ActionType::Add,
          [](Action& a) { a.S = "x"; },
          [](QWidget* w) { EXPECT_EQ(static_cast<QComboBox*>(w)->findText("x"), 0); }},
-        {"drop-down Set picks, adding the choice", WidgetType::Dropdown, {}, ActionType::Set,
+        {"drop-down Set picks, adding the choice",
+         WidgetType::Dropdown,
+         {},
+         ActionType::Set,
          [](Action& a) { a.Text = a.S = "beta"; },
          [](QWidget* w) { EXPECT_EQ(static_cast<QComboBox*>(w)->currentText(), "beta"); }},
-        {"combo box SetText", WidgetType::Combobox, {}, ActionType::SetText,
+        {"combo box SetText",
+         WidgetType::Combobox,
+         {},
+         ActionType::SetText,
          [](Action& a) { a.Text = a.S = "free text"; },
          [](QWidget* w) { EXPECT_EQ(static_cast<QComboBox*>(w)->currentText(), "free text"); }},
-        {"Hide", WidgetType::Button, {}, ActionType::Hide, {},
+        {"Hide",
+         WidgetType::Button,
+         {},
+         ActionType::Hide,
+         {},
          [](QWidget* w) { EXPECT_TRUE(w->isHidden()); }},
-        {"Disable", WidgetType::Button, {}, ActionType::Disable, {},
+        {"Disable",
+         WidgetType::Button,
+         {},
+         ActionType::Disable,
+         {},
          [](QWidget* w) { EXPECT_FALSE(w->isEnabled()); }},
-        {"Margin", WidgetType::Box, {}, ActionType::Margin, {},
+        {"Margin",
+         WidgetType::Box,
+         {},
+         ActionType::Margin,
+         {},
          [](QWidget* w) { EXPECT_GT(w->layout()->contentsMargins().left(), 0); }},
-        {"Unpad", WidgetType::Box, {}, ActionType::Unpad, {},
+        {"Unpad",
+         WidgetType::Box,
+         {},
+         ActionType::Unpad,
+         {},
          [](QWidget* w) { EXPECT_EQ(w->layout()->spacing(), 0); }},
-        {"Pad with Expand", WidgetType::Label, {}, ActionType::Pad, [](Action& a) { a.Expand = true; },
+        {"Pad with Expand",
+         WidgetType::Label,
+         {},
+         ActionType::Pad,
+         [](Action& a) { a.Expand = true; },
          [](QWidget* w) {
              auto* box = static_cast<QBoxLayout*>(w->parentWidget()->layout());
              EXPECT_EQ(box->stretch(box->indexOf(w)), 1);
@@ -359,7 +466,8 @@ TEST_F(Builder, UserActionsSendEventsWithTheirValue) {
     auto* spin = static_cast<QSpinBox*>(add(WidgetType::Spinner, 16, "spin", [](Action& a) { a.Y = 10; }));
     auto* button = static_cast<QPushButton*>(add(WidgetType::Button, 17, "button"));
     for (const char* choice : {"alpha", "beta"}) {
-        Action a = change(ActionType::AddText, WidgetType::Dropdown, 13, [choice](Action& r) { r.Text = r.S = choice; });
+        Action a = change(ActionType::AddText, WidgetType::Dropdown, 13,
+                          [choice](Action& r) { r.Text = r.S = choice; });
         apply(a);
     }
     QApplication::processEvents();
@@ -422,7 +530,8 @@ TEST_F(Builder, RecordsChangingValuesSendNoEvents) {
     add(WidgetType::Combobox, 14, "combo");
     add(WidgetType::Slider, 15, "slider", [](Action& a) { a.Y = 100; });
     add(WidgetType::Spinner, 16, "spin", [](Action& a) { a.Y = 10; });
-    for (const ActionType type : {ActionType::Set, ActionType::SetText, ActionType::AddText, ActionType::Add}) {
+    for (const ActionType type :
+         {ActionType::Set, ActionType::SetText, ActionType::AddText, ActionType::Add}) {
         for (std::int64_t id = 10; id <= 16; ++id) {
             SCOPED_TRACE(std::string(String(type)) + " on " + std::to_string(id));
             const WidgetType kind = builder->find(id)->kind;
@@ -466,7 +575,8 @@ TEST_F(Builder, DumpAndTheToolkitSwitch) {
     apply(change(ActionType::Dump, WidgetType::Unknown, 10));
     apply(change(ActionType::Dump, WidgetType::Unknown, 99));
     ASSERT_EQ(lines.size(), 2U);
-    EXPECT_EQ(lines[0].rfind("vistrel Dump() id = 10 kind = Button name = press me widget = QPushButton", 0), 0U)
+    EXPECT_EQ(lines[0].rfind("vistrel Dump() id = 10 kind = Button name = press me widget = QPushButton", 0),
+              0U)
         << lines[0];
     EXPECT_EQ(lines[1], "vistrel Dump() id = 99 not shown by this toolkit");
 

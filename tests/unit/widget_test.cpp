@@ -44,7 +44,8 @@ TEST(Constructors, EachAnnouncesItsKindAndFields) {
         {"entry line", [&] { return w->NewEntryLine("el"); }, WidgetType::Textbox, 1, 0, false, false, true},
         {"password", [&] { return w->NewPasswordEntry("pw"); }, WidgetType::Textbox, 1, 0, false, true, true},
         {"slider", [&] { return w->NewSlider("sl", 1, 10); }, WidgetType::Slider, 1, 10, false, false, true},
-        {"spinner", [&] { return w->NewSpinner("At X:", -1, 100); }, WidgetType::Spinner, -1, 100, false, false, true},
+        {"spinner", [&] { return w->NewSpinner("At X:", -1, 100); }, WidgetType::Spinner, -1, 100, false,
+         false, true},
         {"image", [&] { return w->NewImage("im"); }, WidgetType::Image, 0, 0, false, false, false},
     };
     std::size_t expected = 4 + 1;  // init, replay of three, the window
@@ -114,11 +115,14 @@ TEST(Constructors, TabAskedBelowAWindowClimbsToIt) {
     Node* first = w->NewTab("one");
     Node* second = nullptr;
     const auto lines = linesOf([&] { second = first->NewTab("two"); });
-    EXPECT_THAT(lines, ElementsAre(
-        "brel/gui NewTab() is being requested on something that isn't a Window. node = node(5 Box one box)",
-        "brel/gui NewTab() parent = node(4 Tab one)",
-        "brel/gui NewTab() is being requested on something that isn't a Window. node = node(4 Tab one)",
-        "brel/gui NewTab() parent = node(3 Window w)"));
+    EXPECT_THAT(
+        lines,
+        ElementsAre(
+            "brel/gui NewTab() is being requested on something that isn't a Window. node = node(5 Box one "
+            "box)",
+            "brel/gui NewTab() parent = node(4 Tab one)",
+            "brel/gui NewTab() is being requested on something that isn't a Window. node = node(4 Tab one)",
+            "brel/gui NewTab() parent = node(3 Window w)"));
     EXPECT_EQ(second->Parent()->Parent(), w);
     EXPECT_EQ(w->children.size(), 2u);
 }

@@ -39,7 +39,8 @@ TEST(StandardClose, OnlyLogsUnderDebugGui) {
     const auto lines = testing::stderrLines(::testing::internal::GetCapturedStderr());
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "brel/gui brel/gui Standard Window Close. name = debug");
-    EXPECT_THAT(lines[1], ::testing::StartsWith("brel/gui brel/gui Standard Window Close. n.Custom exit = 0x"));
+    EXPECT_THAT(lines[1],
+                ::testing::StartsWith("brel/gui brel/gui Standard Window Close. n.Custom exit = 0x"));
     EXPECT_EQ(w->WidgetType, WidgetType::Window);  // and the program is still here
 }
 

@@ -50,7 +50,7 @@ int Canvas::text(int x, int y, std::string_view s, std::uint8_t attr) {
         if (inClip(x, y)) {
             // Overwriting half of a wide character blanks its other half.
             if (cell(x, y).glyph.empty() && x > 0) {
-                cell(x - 1, y).glyph = " ";
+                cell(x - 1, y).glyph.assign(1, ' ');
             }
             Cell& c0 = cell(x, y);
             c0.glyph.clear();
@@ -59,7 +59,7 @@ int Canvas::text(int x, int y, std::string_view s, std::uint8_t attr) {
             if (w == 2) {
                 cell(x + 1, y) = Cell{"", attr};
             } else if (x + 1 < width_ && cell(x + 1, y).glyph.empty()) {
-                cell(x + 1, y).glyph = " ";
+                cell(x + 1, y).glyph.assign(1, ' ');
             }
         }
         x += w;

@@ -1,13 +1,16 @@
 // The controller's state: the shown window, focus and scrolling.
+#include "controller.hpp"
+
 #include <algorithm>
 
-#include "controller.hpp"
 #include "widgets.hpp"
 
 namespace konsel {
 
 using gui::WidgetType;
 
+// The value goes in B, I or S by kind; the widget's text stays out (a password
+// entry's SetText puts its value there too).
 gui::Action userEvent(const Widget& w) {
     gui::Action ev;
     switch (w.kind) {
@@ -23,7 +26,6 @@ gui::Action userEvent(const Widget& w) {
     ev.WidgetId = w.id;
     ev.ParentId = w.parent;
     ev.Name = w.name;
-    ev.Text = w.text;
     ev.B = w.B;
     ev.I = w.I;
     ev.S = w.S;

@@ -16,11 +16,11 @@ namespace {
 [[noreturn]] void guardMain(int readFd, int tty, const termios& original) {
     ::setsid();
     for (const int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGTSTP, SIGTTOU, SIGTTIN, SIGPIPE}) {
-        ::signal(sig, SIG_IGN);
+        ::signal(sig, SIG_IGN);  // NOLINT(concurrency-mt-unsafe): the forked guard has one thread
     }
     sigset_t none;
     sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);  // NOLINT(concurrency-mt-unsafe): one thread here
     // Keep only the pipe (as 0) and the terminal (as 1): any other inherited
     // descriptor, a log pipe's write end above all, must not be held open.
     const int rd = ::fcntl(readFd, F_DUPFD, 10);
@@ -43,7 +43,8 @@ namespace {
     }
     if (dirty) {
         ::tcsetattr(1, TCSANOW, &original);
-        [[maybe_unused]] const ssize_t w = ::write(1, terminalResetSequence, sizeof terminalResetSequence - 1);
+        [[maybe_unused]] const ssize_t w =
+            ::write(1, terminalResetSequence, sizeof terminalResetSequence - 1);
         ::tcsetattr(1, TCSANOW, &original);
     }
     ::_exit(0);

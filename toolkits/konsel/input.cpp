@@ -377,7 +377,8 @@ std::vector<gui::Action> Controller::mouse(Mouse m) {
     if (m.kind == MouseKind::WheelUp || m.kind == MouseKind::WheelDown) {
         const int step = m.kind == MouseKind::WheelUp ? -3 : 3;
         if (logShown() && m.y >= logTop() && m.y < height_ - 1) {
-            logBack_ = std::clamp(logBack_ - step, 0, std::max<int>(0, static_cast<int>(log_.size()) - logRows()));
+            logBack_ =
+                std::clamp(logBack_ - step, 0, std::max<int>(0, static_cast<int>(log_.size()) - logRows()));
         } else {
             scrollBy(step);
         }
@@ -431,7 +432,8 @@ std::vector<gui::Action> Controller::mouse(Mouse m) {
                 if (pos >= 0 && pos < sliderTrack) {
                     const std::int64_t lo = std::min(w->X, w->Y);
                     const std::int64_t span = std::max(w->X, w->Y) - lo;
-                    const std::int64_t v = clampToRange(*w, lo + (pos * span + (sliderTrack - 1) / 2) / (sliderTrack - 1));
+                    const std::int64_t v =
+                        clampToRange(*w, lo + (pos * span + (sliderTrack - 1) / 2) / (sliderTrack - 1));
                     if (v != w->I) {
                         w->I = v;
                         out.push_back(userEvent(*w));

@@ -29,8 +29,6 @@ void LogLines::appendLine(std::string line) {
     }
 }
 
-const std::string& LogLines::line(std::size_t i) const {
-    return i < lines_.size() ? lines_[i] : partial_;
-}
+const std::string& LogLines::line(std::size_t i) const { return i < lines_.size() ? lines_[i] : partial_; }
 
 }  // namespace konsel

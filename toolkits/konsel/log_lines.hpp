@@ -1,6 +1,6 @@
 // The lines the log pane shows: what was written to standard error (and to
 // standard output when it is the terminal) while konsel had the terminal,
-// plus konsel's own lines (Dump). Owned by the UI thread.
+// konsel's own Dump lines among them. Owned by the UI thread.
 #pragma once
 
 #include <cstddef>

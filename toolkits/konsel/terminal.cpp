@@ -3,13 +3,13 @@
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <fcntl.h>
-#include <locale.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <clocale>
 #include <cstdint>
 #include <cstdlib>
 
@@ -19,11 +19,13 @@ namespace konsel {
 namespace {
 
 std::atomic<int> winchWake{-1};
-volatile std::sig_atomic_t winchSeen = 0;
+// Set by the handler on any thread, taken by the UI thread: a lock-free
+// atomic, which a signal handler may touch.
+std::atomic<int> winchSeen{0};
 
 extern "C" void onWinch(int /*sig*/) {
     const int saved = errno;
-    winchSeen = 1;
+    winchSeen.store(1);
     const int fd = winchWake.load();
     if (fd >= 0) {
         const std::uint64_t one = 1;
@@ -201,13 +203,7 @@ bool Terminal::isStdout() const {
     return ::isatty(1) != 0 && ::fstat(1, &a) == 0 && ::fstat(fd_, &b) == 0 && a.st_rdev == b.st_rdev;
 }
 
-bool Terminal::takeResize() {
-    if (winchSeen == 0) {
-        return false;
-    }
-    winchSeen = 0;
-    return true;
-}
+bool Terminal::takeResize() { return winchSeen.exchange(0) != 0; }
 
 void Terminal::resize(int& width, int& height) {
     winsize ws{};

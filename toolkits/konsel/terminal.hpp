@@ -57,7 +57,7 @@ private:
     FILE* file_ = nullptr;
     void* screen_ = nullptr;  // SCREEN*
     termios original_{};
-    struct sigaction oldWinch_{};
+    struct sigaction oldWinch_ {};
     std::vector<Cell> shown_;  // what the screen holds, for the diff
     int shownW_ = 0, shownH_ = 0;
     int cursorVisible_ = -1;

@@ -1,6 +1,7 @@
 #include "tree.hpp"
 
 #include <algorithm>
+#include <ranges>
 
 #include "gui/toolkit/mask.hpp"
 
@@ -247,10 +248,10 @@ bool Tree::isWindow(Id id) const {
 void Tree::pickWindowAfter(Id gone) {
     // The most recent window still shown, as a stack of windows would.
     current_ = 0;
-    for (auto it = windowOrder_.rbegin(); it != windowOrder_.rend(); ++it) {
-        const Widget* w = find(*it);
-        if (*it != gone && w != nullptr && w->shown) {
-            current_ = *it;
+    for (const Id id : std::views::reverse(windowOrder_)) {
+        const Widget* w = find(id);
+        if (id != gone && w != nullptr && w->shown) {
+            current_ = id;
             return;
         }
     }
@@ -318,9 +319,8 @@ std::string Tree::describe(const Widget& w) const {
     const std::string value = w.password ? gui::passwordMask(w.S) : w.S;
     line += " S=" + value + " B=" + (w.B ? "true" : "false") + " I=" + std::to_string(w.I);
     line += " shown=" + std::string(w.shown ? "true" : "false") +
-            " enabled=" + (w.enabled ? "true" : "false") +
-            " box=" + std::to_string(w.box.x) + "," + std::to_string(w.box.y) + " " +
-            std::to_string(w.box.w) + "x" + std::to_string(w.box.h);
+            " enabled=" + (w.enabled ? "true" : "false") + " box=" + std::to_string(w.box.x) + "," +
+            std::to_string(w.box.y) + " " + std::to_string(w.box.w) + "x" + std::to_string(w.box.h);
     if (hasChoices(w.kind)) {
         line += " choices=" + std::to_string(w.choices.size());
     }

@@ -18,8 +18,9 @@ namespace {
 
 // Room for bursts, so the library's sends rarely wait for a thread switch.
 constexpr std::size_t actionCapacity = 1024;
-// How long an exit waits for the UI thread to give the terminal back.
-constexpr std::chrono::seconds stopLimit{2};
+// How long an exit waits for the UI thread to give the terminal back: longer
+// than the log capture's own wait for the pipe's end, which it includes.
+constexpr std::chrono::seconds stopLimit{5};
 
 }  // namespace
 
@@ -129,8 +130,10 @@ void Ui::uiLoop() {
             layout = layout || a.layout;
             dirty = dirty || a.redraw;
             if (a.log) {
-                lines.appendLine(*a.log);
-                dirty = true;
+                // Through standard error like every other line: into the pane
+                // while caught, and so onto the real standard error at the end.
+                const std::string line = *a.log + "\n";
+                [[maybe_unused]] const ssize_t n = ::write(2, line.data(), line.size());
             }
             if (rec.ActionType == gui::ActionType::CloseToolkit && !suspended) {
                 // Stop drawing and give the terminal back; records are still taken.

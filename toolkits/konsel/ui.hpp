@@ -15,8 +15,8 @@
 #include <deque>
 #include <mutex>
 
-#include "gui/toolkit/entry.hpp"
 #include "guard.hpp"
+#include "gui/toolkit/entry.hpp"
 #include "log_capture.hpp"
 #include "terminal.hpp"
 

@@ -52,9 +52,9 @@ void drawText(Canvas& c, const Widget& w, int x, int y, int width, Look look) {
         c.fill(x + 1, y, field, 1, " ", attr | Underline);
         // The value as shown (masks for a password), scrolled so the cursor stays in view.
         const std::string shown = shownValue(w);
-        const std::string before =
-            w.password ? gui::passwordMask(w.S.substr(0, std::min(w.cursor, w.S.size())))
-                       : w.S.substr(0, std::min(w.cursor, w.S.size()));
+        const std::string before = w.password
+                                       ? gui::passwordMask(w.S.substr(0, std::min(w.cursor, w.S.size())))
+                                       : w.S.substr(0, std::min(w.cursor, w.S.size()));
         const int beforeWidth = textWidth(before);
         int skipped = 0;
         std::string visible = shown;
@@ -83,7 +83,8 @@ void drawText(Canvas& c, const Widget& w, int x, int y, int width, Look look) {
         if (i >= static_cast<int>(lines.size())) {
             break;
         }
-        c.text(x + 1, y + 1 + row, fitWidth(lines[static_cast<std::size_t>(i)], cols), look.enabled ? Plain : Dim);
+        c.text(x + 1, y + 1 + row, fitWidth(lines[static_cast<std::size_t>(i)], cols),
+               look.enabled ? Plain : Dim);
     }
     if (look.focused && cline >= w.lineScroll && cline < w.lineScroll + textBoxRows) {
         c.cursorX = x + 1 + std::min(ccol, cols - 1);

@@ -5,11 +5,14 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <system_error>
 #include <thread>
 
@@ -50,12 +53,27 @@ bool listening(const sockaddr_un& addr) {
 }
 
 // A name beside path for binding, so the socket gets its mode before it
-// appears under path.
+// appears under path. It must fit sun_path as the path does, so it takes at
+// most the room the path leaves (a path that fits leaves at least its own
+// file name's length): a short name in a long directory gets short, random
+// names, and bind() says when one is taken.
 std::string temporaryName(const std::string& path) {
-    static std::atomic<unsigned> counter{0};
+    static std::atomic<std::uint64_t> counter{0};
+    static const std::uint64_t seed = std::random_device{}() ^ (std::uint64_t(::getpid()) << 32);
+    constexpr std::size_t longest = sizeof(sockaddr_un::sun_path) - 1;
+    constexpr char digits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
     const auto slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    return dir + ".nocui." + std::to_string(::getpid()) + "." + std::to_string(counter++);
+    const std::size_t room = std::min<std::size_t>(longest - std::min(longest, dir.size()), 20);
+    std::uint64_t x = seed ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ULL);
+    std::string name = room > 1 ? "." : "";  // hidden where there is room for it
+    while (name.size() < room) {
+        x ^= x >> 29;
+        x *= 0xBF58476D1CE4E5B9ULL;
+        x ^= x >> 32;
+        name += digits[x % (sizeof digits - 1)];
+    }
+    return dir + name;
 }
 
 bool answer(int fd, const ControlSocket::Handler& handler, std::string_view line) {
@@ -163,17 +181,12 @@ std::unique_ptr<ControlSocket> ControlSocket::open(const std::string& path, Hand
         return nullptr;
     }
 
-    const std::string tmp = temporaryName(path);
-    sockaddr_un tmpAddr;
-    if (!fill(tmpAddr, tmp)) {
-        std::fprintf(stderr, "nocui: socket path too long: %s\n", path.c_str());
-        return nullptr;
-    }
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         complain("cannot create socket for", path, errno);
         return nullptr;
     }
+    std::string tmp;
     const auto fail = [&](const char* what, bool bound) -> std::unique_ptr<ControlSocket> {
         const int err = errno;
         if (bound) {
@@ -187,8 +200,21 @@ std::unique_ptr<ControlSocket> ControlSocket::open(const std::string& path, Hand
     // onto the path. Until listen() every connect is refused, so the moment
     // the file carries the umask's mode admits nobody; and the path itself
     // never names a socket with a wider mode.
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&tmpAddr), sizeof tmpAddr) != 0) {
-        return fail("cannot bind socket for", false);
+    for (int attempt = 0;; ++attempt) {
+        if (attempt == 100) {
+            return fail("cannot find a free temporary name beside", false);
+        }
+        tmp = temporaryName(path);
+        sockaddr_un tmpAddr;
+        if (tmp == path || !fill(tmpAddr, tmp)) {
+            continue;  // only possible for a one-letter name: draw again
+        }
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&tmpAddr), sizeof tmpAddr) == 0) {
+            break;
+        }
+        if (errno != EADDRINUSE) {
+            return fail("cannot bind socket for", false);
+        }
     }
     if (::chmod(tmp.c_str(), 0600) != 0) {
         return fail("cannot restrict socket", true);

@@ -9,6 +9,7 @@
 // anything but the next record; the log writer does the file I/O; the socket
 // threads answer commands and are the only ones that send events.
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <any>
 #include <atomic>
@@ -70,7 +71,18 @@ std::string settingsPrefix() {
     if (::dladdr(&plugin, &info) == 0 || info.dli_fname == nullptr) {
         return "NOCUI";
     }
-    std::string_view file = info.dli_fname;
+    // The library loads the descriptor it checked, so the name the dynamic
+    // loader knows is /proc/self/fd/N: the file's own name is that link's.
+    std::string path = info.dli_fname;
+    if (path.rfind("/proc/self/fd/", 0) == 0) {
+        std::string target(4096, '\0');
+        const ssize_t n = ::readlink(path.c_str(), target.data(), target.size() - 1);
+        if (n > 0) {
+            target.resize(static_cast<std::size_t>(n));
+            path = target;
+        }
+    }
+    std::string_view file = path;
     if (const auto slash = file.rfind('/'); slash != std::string_view::npos) {
         file.remove_prefix(slash + 1);
     }

@@ -1,14 +1,15 @@
 #include "record_log.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
 
-#include "json.hpp"
 #include "gui/toolkit/write_all.hpp"
+#include "json.hpp"
 #include "thread.hpp"
 
 namespace nocui {
@@ -29,9 +30,16 @@ bool Latch::waitFor(std::chrono::milliseconds timeout) {
 namespace {
 
 void writerLoop(const std::shared_ptr<RecordLog::Shared>& shared, const std::string& path) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    // A link planted at the path is not followed (the records would go to
+    // its target), and a file that was already there is made private, as a
+    // new one is.
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {
         std::fprintf(stderr, "nocui: cannot open actions file %s: %s\n", path.c_str(),
+                     std::generic_category().message(errno).c_str());
+    } else if (struct stat st{};
+               ::fstat(fd, &st) == 0 && (st.st_mode & 07777) != 0600 && ::fchmod(fd, 0600) != 0) {
+        std::fprintf(stderr, "nocui: cannot make actions file %s private: %s\n", path.c_str(),
                      std::generic_category().message(errno).c_str());
     }
     std::deque<RecordLog::Item> batch;

@@ -66,7 +66,7 @@ private:
     std::function<void(const std::string&)> logLine_;
     std::unordered_map<std::int64_t, std::unique_ptr<Entry>> entries_;
     std::unordered_set<std::int64_t> windows_;  // the ids of Window entries
-    LogView* log_;  // never deleted; the Stdout node's widget
+    LogView* log_;                              // never deleted; the Stdout node's widget
     bool closed_ = false;
     bool traceRecords_ = false;  // the library's "Toolkit" switch
 };

@@ -43,14 +43,19 @@ std::string geometryText(const Builder& builder) {
                 shown = tabs->isVisible() && tabs->isTabVisible(index);
             }
         } else {
-            // Only the part not scrolled out of view: that is where a click lands.
-            const QRect seen = w->visibleRegion().boundingRect();
-            shown = w->isVisible() && !seen.isEmpty();
-            r = shown ? QRect(w->mapToGlobal(seen.topLeft()), seen.size())
-                      : QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+            // Only the part not scrolled out of view: that is where a click
+            // lands. Each parent clips its children.
+            r = QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+            for (QWidget* up = w->parentWidget(); up != nullptr; up = up->parentWidget()) {
+                r &= QRect(up->mapToGlobal(QPoint(0, 0)), up->size());
+            }
+            shown = w->isVisible() && !r.isEmpty();
+            if (!shown) {
+                r = QRect(w->mapToGlobal(QPoint(0, 0)), w->size());
+            }
         }
-        out << id << '\t' << String(e->kind) << '\t' << (shown ? 1 : 0) << '\t' << r.x() << '\t' << r.y() << '\t' << r.width() << '\t'
-            << r.height() << '\t' << e->name << '\n';
+        out << id << '\t' << String(e->kind) << '\t' << (shown ? 1 : 0) << '\t' << r.x() << '\t' << r.y()
+            << '\t' << r.width() << '\t' << r.height() << '\t' << e->name << '\n';
     }
     return out.str();
 }

@@ -1,5 +1,6 @@
 // For tests that drive the real windows with synthetic input: with
-// VISTREL_GEOMETRY naming a file, vistrel keeps in it where each widget is on the screen (names and places only, never values).
+// VISTREL_GEOMETRY naming a file, vistrel keeps in it where each widget is on the screen (names and places
+// only, never values).
 #pragma once
 
 #include <string>

@@ -93,7 +93,29 @@ void run(EventSink* events) {
     }
 }
 
+std::atomic<void (*)()> exitHandler{nullptr};
+
 }  // namespace
+
+void armExitGuard(void (*handler)()) {
+    exitHandler.store(handler);
+    std::atexit(handler);
+}
+
+void rearmExitGuard() {
+    constexpr int limit = 512;
+    constexpr auto spacing = 200ms;
+    static int armed = 0;  // GUI thread only
+    static auto last = std::chrono::steady_clock::time_point{};
+    void (*handler)() = exitHandler.load();
+    const auto now = std::chrono::steady_clock::now();
+    if (handler == nullptr || armed >= limit || now - last < spacing) {
+        return;
+    }
+    last = now;
+    ++armed;
+    std::atexit(handler);
+}
 
 bool displayReachable(std::string* why) {
     // NOLINTBEGIN(concurrency-mt-unsafe): read on the loading thread only

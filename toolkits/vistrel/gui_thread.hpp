@@ -24,4 +24,14 @@ Builder* startGuiThread(EventSink* events);
 // library ends through quick_exit, which runs none.
 void parkGuiThread();
 
+// Registers handler (which parks the GUI thread) with atexit. exit() runs
+// its handlers in the reverse order of registration, and Qt makes some of
+// its globals (fonts, text shaping) only on first use, registering their
+// destructors then: so the GUI thread registers handler again after its
+// work from time to time (rearmExitGuard), keeping it ahead of them.
+void armExitGuard(void (*handler)());
+// [gui-thread] Registers the handler again, at most every 200 ms and at most
+// a few hundred times in all.
+void rearmExitGuard();
+
 }  // namespace vistrel

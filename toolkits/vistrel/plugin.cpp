@@ -7,6 +7,7 @@
 // standard error to the terminal and to the log view.
 #include <QMetaObject>
 #include <QString>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -72,15 +73,17 @@ void toLogView(std::string_view text) {
                 g.posted = false;
             }
             b->appendLog(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+            vistrel::rearmExitGuard();
         },
         Qt::QueuedConnection);
 }
 
-vistrel::StderrTee* tee = nullptr;  // set once by start, before any exit handler runs
+// Set once by start; read by the exit handlers, on whichever thread ends the process.
+std::atomic<vistrel::StderrTee*> tee{nullptr};
 
 void restoreStderr() {
-    if (tee != nullptr) {
-        tee->restore();
+    if (vistrel::StderrTee* t = tee.load()) {
+        t->restore();
     }
 }
 
@@ -97,12 +100,15 @@ void start(gui::ActionQueue* guiChan) {
         vistrel::startDrain(actions);
         return;
     }
-    tee = vistrel::StderrTee::start(toLogView);
-    // The library ends with quick_exit; tools and tests may use exit.
+    tee.store(vistrel::StderrTee::start(toLogView));
     std::at_quick_exit(restoreStderr);
-    std::atexit(atExit);
     auto* events = new vistrel::EventSender(guiChan);
     Builder* builder = vistrel::startGuiThread(events);
+    // The library ends with quick_exit; tools and tests may use exit, whose
+    // handlers run in the reverse order of registration. Registered once Qt
+    // is up, so the GUI thread is parked before the destructors of the
+    // globals Qt made while starting (and again later, see rearmExitGuard).
+    vistrel::armExitGuard(atExit);
     if (builder == nullptr) {
         std::fprintf(stderr, "vistrel: cannot start: the GUI did not get ready; its records are dropped\n");
         vistrel::startDrain(actions);

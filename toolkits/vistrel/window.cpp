@@ -2,10 +2,10 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QResizeEvent>
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenuBar>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <algorithm>

@@ -52,13 +52,15 @@ void writeZone(std::string& out, const Zone& z) {
     str(out, z.id);
     out += ",\"name\":";
     str(out, z.name);
-    out += ",\"status\":\"active\",\"paused\":false,\"type\":\"full\",\"development_mode\":0,"
-           "\"name_servers\":[\"ada.ns.example.com\",\"bob.ns.example.com\"],"
-           "\"created_on\":\"2024-01-02T03:04:05.000000Z\",\"modified_on\":\"2024-01-02T03:04:05.000000Z\","
-           "\"account\":{\"id\":\"";
+    out +=
+        ",\"status\":\"active\",\"paused\":false,\"type\":\"full\",\"development_mode\":0,"
+        "\"name_servers\":[\"ada.ns.example.com\",\"bob.ns.example.com\"],"
+        "\"created_on\":\"2024-01-02T03:04:05.000000Z\",\"modified_on\":\"2024-01-02T03:04:05.000000Z\","
+        "\"account\":{\"id\":\"";
     out += HexID("account");
-    out += "\",\"name\":\"Sandbox account\"},\"permissions\":[\"#zone:read\",\"#dns_records:edit\"],"
-           "\"plan\":{\"id\":\"0feeeeeeeeeeeeeeeeeeeeeeeeeeeeee\",\"name\":\"Free Website\",\"price\":0}}";
+    out +=
+        "\",\"name\":\"Sandbox account\"},\"permissions\":[\"#zone:read\",\"#dns_records:edit\"],"
+        "\"plan\":{\"id\":\"0feeeeeeeeeeeeeeeeeeeeeeeeeeeeee\",\"name\":\"Free Website\",\"price\":0}}";
 }
 
 void writeRecord(std::string& out, const Zone& z, const Record& r) {
@@ -78,8 +80,9 @@ void writeRecord(std::string& out, const Zone& z, const Record& r) {
     out += std::string(",\"proxiable\":") + (proxiable ? "true" : "false");
     out += std::string(",\"proxied\":") + (r.proxied ? "true" : "false");
     out += ",\"ttl\":" + std::to_string(r.ttl);
-    out += ",\"locked\":false,\"meta\":{\"auto_added\":false,\"managed_by_apps\":false,"
-           "\"managed_by_argo_tunnel\":false,\"source\":\"primary\"},\"comment\":";
+    out +=
+        ",\"locked\":false,\"meta\":{\"auto_added\":false,\"managed_by_apps\":false,"
+        "\"managed_by_argo_tunnel\":false,\"source\":\"primary\"},\"comment\":";
     if (r.comment.empty()) {
         out += "null";
     } else {
@@ -93,8 +96,8 @@ void writeRecord(std::string& out, const Zone& z, const Record& r) {
 }
 
 // "page" and "per_page" of the query; false (with the answer set) when invalid.
-bool paging(const httplib::Request& req, httplib::Response& res, std::int64_t defaultPerPage,
-            std::int64_t maxPerPage, std::int64_t& page, std::int64_t& perPage) {
+bool paging(const httplib::Request& req, httplib::Response& res, std::int64_t defaultPerPage, std::int64_t maxPerPage,
+            std::int64_t& page, std::int64_t& perPage) {
     auto number = [&](const char* name, std::int64_t fallback, std::int64_t& out) {
         if (!req.has_param(name)) {
             out = fallback;
@@ -133,9 +136,8 @@ void answerList(httplib::Response& res, const std::vector<T>& items, std::int64_
 }
 
 bool isHexKey(const std::string& key) {
-    return key.size() == 37 && std::all_of(key.begin(), key.end(), [](char c) {
-               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-           });
+    return key.size() == 37 &&
+           std::all_of(key.begin(), key.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 // Answers like the API when the credentials are missing, malformed or wrong.
@@ -149,7 +151,8 @@ bool authorised(const Context& ctx, const httplib::Request& req, httplib::Respon
     std::string key = req.get_header_value("X-Auth-Key");
     std::string email = req.get_header_value("X-Auth-Email");
     if (keys > 1 || (key != ctx.key && !isHexKey(key))) {
-        answerError(res, 400, {{6003, "Invalid request headers", {{6103, "Invalid format for X-Auth-Key header", {}}}}});
+        answerError(res, 400,
+                    {{6003, "Invalid request headers", {{6103, "Invalid format for X-Auth-Key header", {}}}}});
         return false;
     }
     if (emails > 1 || email.find('@') == std::string::npos) {
@@ -198,9 +201,7 @@ void logRequest(Context& ctx, const httplib::Request& req) {
 // Applies a fault; true when the answer is complete.
 bool applyFault(Context& ctx, const Fault& f, httplib::Response& res) {
     switch (f.mode) {
-        case FaultMode::Slow:
-            ctx.faults.Wait(f.delay);
-            return false;
+        case FaultMode::Slow: ctx.faults.Wait(f.delay); return false;
         case FaultMode::Silent:
             ctx.faults.Wait(f.delay);
             res.status = 504;
@@ -292,22 +293,24 @@ void Install(httplib::Server& server, Context& ctx) {
         answerList(res, ctx.store.Zones(), page, perPage, writeZone);
     });
 
-    server.Get(R"(/client/v4/zones/([^/]*)/dns_records/?)", [&ctx](const httplib::Request& req, httplib::Response& res) {
-        if (!authorised(ctx, req, res)) return;
-        auto zone = ctx.store.FindZone(req.matches[1]);
-        if (!zone) {
-            answerError(res, 404, {{7003,
-                                    "Could not route to /zones/" + std::string(req.matches[1]) +
-                                        "/dns_records, perhaps your object identifier is invalid?",
-                                    {}},
-                                   {7000, "No route for that URI", {}}});
-            return;
-        }
-        std::int64_t page = 1, perPage = 100;
-        if (!paging(req, res, ctx.recordsPerPage, 5000, page, perPage)) return;
-        answerList(res, zone->records, page, perPage,
-                   [&](std::string& out, const Record& r) { writeRecord(out, *zone, r); });
-    });
+    server.Get(R"(/client/v4/zones/([^/]*)/dns_records/?)",
+               [&ctx](const httplib::Request& req, httplib::Response& res) {
+                   if (!authorised(ctx, req, res)) return;
+                   auto zone = ctx.store.FindZone(req.matches[1]);
+                   if (!zone) {
+                       answerError(res, 404,
+                                   {{7003,
+                                     "Could not route to /zones/" + std::string(req.matches[1]) +
+                                         "/dns_records, perhaps your object identifier is invalid?",
+                                     {}},
+                                    {7000, "No route for that URI", {}}});
+                       return;
+                   }
+                   std::int64_t page = 1, perPage = 100;
+                   if (!paging(req, res, ctx.recordsPerPage, 5000, page, perPage)) return;
+                   answerList(res, zone->records, page, perPage,
+                              [&](std::string& out, const Record& r) { writeRecord(out, *zone, r); });
+               });
 
     server.Post(R"(/client/v4/zones/([^/]*)/dns_records)", [&ctx](const httplib::Request& req, httplib::Response& res) {
         if (!authorised(ctx, req, res)) return;
@@ -359,9 +362,8 @@ void Install(httplib::Server& server, Context& ctx) {
         ctx.log.Clear();
         res.set_content("{\"ok\":true}", JSONType);
     });
-    server.Get("/__sandbox/health", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content("{\"ok\":true}", JSONType);
-    });
+    server.Get("/__sandbox/health",
+               [](const httplib::Request&, httplib::Response& res) { res.set_content("{\"ok\":true}", JSONType); });
 
     // Anything else: the API's own "no route" answer.
     auto noRoute = [](const httplib::Request&, httplib::Response& res) {

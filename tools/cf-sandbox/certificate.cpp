@@ -46,8 +46,8 @@ X509* makeCert(EVP_PKEY* key, const char* commonName, X509* issuer, EVP_PKEY* is
     X509_NAME* name = X509_get_subject_name(cert);
     ok = ok && X509_NAME_add_entry_by_txt(name, "O", MBSTRING_ASC,
                                           reinterpret_cast<const unsigned char*>("brel cf-sandbox"), -1, -1, 0);
-    ok = ok && X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                                          reinterpret_cast<const unsigned char*>(commonName), -1, -1, 0);
+    ok = ok && X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(commonName),
+                                          -1, -1, 0);
     X509* signer = issuer != nullptr ? issuer : cert;
     ok = ok && X509_set_issuer_name(cert, X509_get_subject_name(signer)) == 1;
     ok = ok && addExtension(cert, signer, NID_subject_key_identifier, "hash");

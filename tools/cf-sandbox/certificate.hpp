@@ -12,9 +12,9 @@ namespace sandbox {
 struct Certificates {
     X509* caCert = nullptr;
     EVP_PKEY* caKey = nullptr;
-    X509* serverCert = nullptr;   // for localhost, 127.0.0.1 and ::1
+    X509* serverCert = nullptr;  // for localhost, 127.0.0.1 and ::1
     EVP_PKEY* serverKey = nullptr;
-    std::string error;            // empty when all four are set
+    std::string error;  // empty when all four are set
 
     Certificates() = default;
     Certificates(const Certificates&) = delete;

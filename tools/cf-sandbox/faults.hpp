@@ -24,8 +24,8 @@ std::optional<FaultMode> ParseFaultMode(const std::string& name);  // "429", "sl
 
 struct Fault {
     FaultMode mode = FaultMode::HTML;
-    std::int64_t skip = 0;    // API requests to let through first
-    std::int64_t count = 1;   // requests it applies to; -1 for all
+    std::int64_t skip = 0;                  // API requests to let through first
+    std::int64_t count = 1;                 // requests it applies to; -1 for all
     std::chrono::milliseconds delay{1000};  // Slow and Silent
     std::int64_t retryAfter = 30;           // RateLimit, seconds
 };

@@ -1,11 +1,11 @@
 // cf-sandbox: a local server for the part of the Cloudflare v4 API the panel
 // uses, with its data in memory. See --help and the README.
-#include <CLI/CLI.hpp>
 #include <httplib.h>
 #include <openssl/rand.h>
-#include <signal.h>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -76,7 +76,8 @@ int main(int argc, char** argv) {
     app.add_option("--key", key, "API key the API accepts (default: 37 random hex digits)");
     app.add_option("--data", data, "JSON file to seed the account from instead of the built-in sample")
         ->check(CLI::ExistingFile);
-    app.add_option("--state-dir", stateDir, "Folder for the CA file and the request log (default: a new temporary one)");
+    app.add_option("--state-dir", stateDir,
+                   "Folder for the CA file and the request log (default: a new temporary one)");
     app.add_option("--log", logPath, "Request log file (default: requests.log in the state folder)");
     app.add_option("--zones-per-page", zonesPerPage, "Default page size of the zone list")
         ->capture_default_str()

@@ -13,8 +13,8 @@ namespace sandbox {
 
 struct LoggedRequest {
     std::string method, path, body;
-    std::vector<std::pair<std::string, std::string>> headers;  // in the order received
-    bool authOK = false;  // the key and e-mail matched the sandbox's
+    std::vector<std::pair<std::string, std::string>> headers;  // sorted by name, as the HTTP library keeps them
+    bool authOK = false;                                       // the key and e-mail matched the sandbox's
 };
 
 // The JSON object of one logged request (one line, no line break).

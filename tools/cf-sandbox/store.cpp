@@ -18,9 +18,9 @@ bool equalFold(const std::string& a, const std::string& b) {
 }
 
 const std::vector<std::string>& knownTypes() {
-    static const std::vector<std::string> types = {"A",   "AAAA", "CAA",   "CERT", "CNAME", "DNSKEY", "DS",
-                                                   "HTTPS", "LOC", "MX",   "NAPTR", "NS",    "PTR",    "SMIMEA",
-                                                   "SRV", "SSHFP", "SVCB", "TLSA", "TXT",   "URI"};
+    static const std::vector<std::string> types = {"A",     "AAAA",  "CAA",  "CERT",  "CNAME", "DNSKEY", "DS",
+                                                   "HTTPS", "LOC",   "MX",   "NAPTR", "NS",    "PTR",    "SMIMEA",
+                                                   "SRV",   "SSHFP", "SVCB", "TLSA",  "TXT",   "URI"};
     return types;
 }
 
@@ -48,7 +48,8 @@ std::string HexID(const std::string& text) {
         return h;
     };
     char buffer[33];
-    std::snprintf(buffer, sizeof buffer, "%016llx%016llx", static_cast<unsigned long long>(fnv(14695981039346656037ULL)),
+    std::snprintf(buffer, sizeof buffer, "%016llx%016llx",
+                  static_cast<unsigned long long>(fnv(14695981039346656037ULL)),
                   static_cast<unsigned long long>(fnv(1469598103934665603ULL)));
     return buffer;
 }
@@ -69,8 +70,8 @@ void Store::LoadSample() {
         zones.push_back(Zone{HexID("zone " + name), name, {}});
         return zones.back();
     };
-    auto add = [&](Zone& z, const std::string& type, const std::string& name, const std::string& content,
-                   bool proxied, std::int64_t ttl) {
+    auto add = [&](Zone& z, const std::string& type, const std::string& name, const std::string& content, bool proxied,
+                   std::int64_t ttl) {
         std::string full = fullName(name, z.name);
         z.records.push_back(Record{HexID("record " + z.name + " " + type + " " + full + " " + content), type, full,
                                    content, "", proxied, ttl, created});
@@ -130,8 +131,9 @@ std::string Store::Load(const std::string& json) {
                 if (!r["proxied"].get(b)) rec.proxied = b;
                 std::int64_t ttl = 0;
                 if (!r["ttl"].get(ttl)) rec.ttl = ttl;
-                rec.id = r["id"].get(text) ? HexID("record " + zone.name + " " + rec.type + " " + rec.name + " " + rec.content)
-                                           : std::string(text);
+                rec.id = r["id"].get(text)
+                             ? HexID("record " + zone.name + " " + rec.type + " " + rec.name + " " + rec.content)
+                             : std::string(text);
                 rec.createdOn = "2024-01-02T03:04:05.000000Z";
                 zone.records.push_back(std::move(rec));
             }
@@ -160,8 +162,9 @@ std::optional<APIFailure> Store::Create(const std::string& zoneID, const NewReco
     std::lock_guard lock(mutex_);
     auto zone = std::find_if(zones_.begin(), zones_.end(), [&](const Zone& z) { return z.id == zoneID; });
     if (zone == zones_.end()) {
-        return APIFailure{404, 7003,
-                          "Could not route to /zones/" + zoneID + "/dns_records, perhaps your object identifier is invalid?"};
+        return APIFailure{
+            404, 7003,
+            "Could not route to /zones/" + zoneID + "/dns_records, perhaps your object identifier is invalid?"};
     }
     if (!in.type || in.type->empty()) return APIFailure{400, 9020, "DNS record type is required."};
     const auto& types = knownTypes();
@@ -190,8 +193,14 @@ std::optional<APIFailure> Store::Create(const std::string& zoneID, const NewReco
             return APIFailure{400, 81057, "An identical record already exists."};
         }
     }
-    created = Record{HexID("new " + std::to_string(counter++) + " " + name + " " + Now()), type, name, *in.content,
-                     in.comment.value_or(""), proxied, ttl, Now()};
+    created = Record{HexID("new " + std::to_string(counter++) + " " + name + " " + Now()),
+                     type,
+                     name,
+                     *in.content,
+                     in.comment.value_or(""),
+                     proxied,
+                     ttl,
+                     Now()};
     zone->records.push_back(created);
     return std::nullopt;
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <system_error>
 
 #include "gui/examples/cloudflare/settings.hpp"
 #include "gui/log/log.hpp"
@@ -19,7 +20,12 @@ namespace {
 std::size_t spaceAt(std::string_view s) {
     const auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
     switch (b(0)) {
-        case ' ': case '\t': case '\n': case '\v': case '\f': case '\r':
+        case ' ':
+        case '\t':
+        case '\n':
+        case '\v':
+        case '\f':
+        case '\r':
             return 1;
         default:
             break;
@@ -100,7 +106,7 @@ std::vector<std::string> splitFields(std::string_view line) {
 std::optional<std::string> readFileLineByLine(const std::string& filename, ZoneMap& map) {
     const int fd = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        return std::string("open ") + filename + ": " + std::strerror(errno);
+        return std::string("open ") + filename + ": " + std::generic_category().message(errno);
     }
     const Fd closer{fd};  // closed on every path out
     gui::LogLine("readFileLineByLine() =", filename);
@@ -116,7 +122,7 @@ std::optional<std::string> readZoneLines(int fd, ZoneMap& map, LinePrinter print
             if (errno == EINTR) {
                 continue;
             }
-            return std::string("read: ") + std::strerror(errno);
+            return std::string("read: ") + std::generic_category().message(errno);
         }
         const bool atEnd = got == 0;
         pending.append(chunk, static_cast<std::size_t>(got));

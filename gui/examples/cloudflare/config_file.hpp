@@ -13,7 +13,7 @@
 namespace panel {
 
 // A line together with its line feed may be at most this long.
-inline constexpr std::size_t maxLineBytes = 64 * 1024;
+inline constexpr std::size_t maxLineBytes = std::size_t{64} * 1024;
 
 // The fields of one line: runs of white space (ASCII and the Unicode spaces)
 // separate them; leading and trailing white space gives none.

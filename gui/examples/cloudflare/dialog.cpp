@@ -62,8 +62,8 @@ gui::Node* choice(gui::Node* grid, std::string_view label, bool dropdown, std::s
     return n;
 }
 
-gui::Node* fixedLabel(gui::Node* grid, std::string_view label, std::string_view name,
-                      std::string_view text, gui::Node* RRT::*slot) {
+gui::Node* fixedLabel(gui::Node* grid, std::string_view label, std::string_view name, std::string_view text,
+                      gui::Node* RRT::*slot) {
     grid->NewLabel(label);
     gui::Node* n = grid->NewLabel(name);
     {

@@ -88,9 +88,8 @@ void makeConfigTab(gui::Node* window) {
         gui::LogLine("getZones()");
         (void)getZones(key->GetText(), email->GetText());
     });
-    vbox->NewButton("cloudflare " + std::string(presetDomain), [] {
-        CreateRR(myGui.load(), presetDomain, presetZoneID);
-    });
+    vbox->NewButton("cloudflare " + std::string(presetDomain),
+                    [] { CreateRR(myGui.load(), presetDomain, presetZoneID); });
 
     tabBox->Pad();
     tabBox->Margin();

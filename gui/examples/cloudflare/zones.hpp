@@ -2,12 +2,12 @@
 // query, the zone drop-down and the records view share.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
-#include <map>
 
 namespace panel {
 

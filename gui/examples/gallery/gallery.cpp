@@ -12,9 +12,7 @@ namespace {
 using gui::Node;
 
 // Every callback reports the widget's new value on standard error.
-void reportValue(Node* n) {
-    gui::Log("gallery:", n->Name, "=", n->GetText());
-}
+void reportValue(Node* n) { gui::Log("gallery:", n->Name, "=", n->GetText()); }
 
 void boxes(Node* window) {
     Node* tab = window->NewTab("Boxes");
@@ -66,7 +64,8 @@ void texts(Node* window) {
     Node* secret = tab->NewPasswordEntry("password entry");
     // Its value never goes to the log, only its length.
     secret->SetCustom([secret] {
-        gui::Log("gallery:", secret->Name, "changed =", gui::passwordMask(secret->GetText()));
+        const auto characters = static_cast<std::int64_t>(gui::passwordMask(secret->GetText()).size());
+        gui::Log("gallery:", secret->Name, "changed, characters =", characters);
     });
     Node* lines = tab->NewTextbox("text box");
     lines->SetCustom([lines] { reportValue(lines); });
@@ -134,6 +133,11 @@ void actions(Node* root, Node* window) {
     tab->NewButton("end abnormally", [] { throw gui::Fatal("gallery: abnormal end asked for"); });
     Node* name = tab->NewEntryLine("toolkit to load");
     name->SetText("konsel");
+    tab->NewButton("close the toolkit named above", [root, name] {
+        const std::string toolkit = name->GetText();
+        gui::Log("gallery: closing toolkit", toolkit);
+        root->CloseToolkit(toolkit);
+    });
     tab->NewButton("load a second toolkit", [root, name] {
         const std::string toolkit = name->GetText();
         gui::Log("gallery: loading toolkit", toolkit);

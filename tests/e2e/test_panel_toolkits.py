@@ -1,0 +1,136 @@
+"""The panel's user path through the console toolkit against cf-sandbox:
+credentials typed, "getZones()", a zone picked and loaded, the dialog used and
+saved, the main window closed (status 0), konsel under tmux (the graphical
+toolkit's path is test_panel_vistrel.py). Captures go to BREL_SCREENSHOTS when
+it names a folder."""
+
+import re
+
+import pytest
+
+from harness import SCALE, strip_stamps, wait_until
+from panel_harness import PANEL, PRESET_ZONE_ID as ZONE_ID, cf, posted, shots_dir  # noqa: F401
+
+
+def konsel_path(sandbox, cf):
+    from tmux import Terminal, have_tmux, konsel_env
+
+    if not have_tmux():
+        pytest.skip("tmux is not installed")
+    if not sandbox.built_toolkit("konsel").exists():
+        pytest.skip("konsel is not built")
+    sandbox.place("konsel")
+    term = Terminal(sandbox, width=120, height=45)
+    try:
+        env = konsel_env(sandbox, {"CF_API_ENDPOINT": cf.info["CF_API_ENDPOINT"],
+                                   "CURL_CA_BUNDLE": cf.info["CURL_CA_BUNDLE"]})
+        # Standard output (the deep dump of the zone list) goes to a file: on the
+        # console it would write across konsel's screen.
+        out = sandbox.root / "stdout.txt"
+        term.start(["sh", "-c", f'exec "$0" --gui konsel > "{out}"', str(sandbox.build / PANEL)], env)
+        yield term
+    finally:
+        term.close()
+
+
+def help_bar(term) -> str:
+    return term.screen().rstrip("\n").splitlines()[-1]
+
+
+def focus(term, want):
+    """Presses Tab until the help bar names the widget ("Kind: name"). Rows
+    of "Load" buttons name the same widget, so a bar that stays the same
+    only waits a moment."""
+    for _ in range(120):
+        bar = help_bar(term)
+        if bar.rstrip().endswith(want):
+            return
+        term.keys("Tab")
+        try:
+            wait_until(lambda: help_bar(term) != bar, timeout=0.5, what="the focus to move")
+        except AssertionError:
+            pass
+    raise AssertionError(f"never reached {want}; help bar: {help_bar(term)}\n{term.screen()}")
+
+
+_HIGHLIGHT = re.compile(r"│\x1b\[0;7m(?:\x1b\[\d+m)*(\S+)")
+
+
+def highlighted(term):
+    """The entry under the open list's highlight (drawn in reverse video)."""
+    m = _HIGHLIGHT.search(term.tmux("capture-pane", "-p", "-e", "-t", "t"))
+    return m.group(1) if m else None
+
+
+def test_konsel_user_path(sandbox, cf):
+    for term in konsel_path(sandbox, cf):
+        term.wait_screen("[ cloudflare example.com ]", timeout=60 * SCALE)
+        # The debug tab comes last: the drop-down has its two samples by then.
+        term.wait_screen(re.compile(r"Get Zones\s+Zones\s+debug"), timeout=60 * SCALE)
+        focus(term, "Textbox: CF_API_KEY")
+        term.type(cf.key)
+        term.wait_screen("[" + "*" * min(len(cf.key), 20))
+        focus(term, "Textbox: CF_API_EMAIL")
+        term.type(cf.email)
+        term.wait_screen(cf.email)
+        focus(term, "Button: getZones()")
+        term.keys("Enter")
+        wait_until(lambda: cf.api_requests(), what="the zone list request")
+
+        focus(term, "Tab: Zones")
+        term.keys("Enter")
+        focus(term, "Dropdown: zone")
+        # The list: the two samples, then the four zones of the answer; the
+        # highlight moves down until it is on the queried example.com.
+        wait_until(lambda: "zonedrop.AddText: example.test" in term.screen() or None, what="the zones added")
+        term.keys("Enter")
+        term.wait_screen("│example.test")
+        term.keys("Home")
+        wait_until(lambda: highlighted(term) == "example.net" or None, what="the first entry highlighted")
+        for want in ("example.org", "example.com"):
+            term.keys("Down")
+            wait_until(lambda: highlighted(term) == want or None, what=f"{want} highlighted")
+        term.keys("Enter")
+        term.wait_screen(ZONE_ID[-20:])
+        # The e-mail entry is the last of the four the pick fills.
+        screen = term.wait_screen(re.compile(r"Email\s+\[" + re.escape(cf.email)))
+        assert "[" + "*" * 20 in screen and cf.key[:12] not in screen
+        focus(term, "Button: Load Cloudflare DNS zonefile")
+        term.keys("Enter")
+        term.wait_screen(re.compile(r"\bexample\.com\s*$", re.M), timeout=30 * SCALE)
+        focus(term, "Tab: example.com")
+        term.keys("Enter")
+        screen = term.wait_screen('"v=spf1 mx -all"', timeout=30 * SCALE)  # the last row
+        (shots_dir(sandbox) / "panel-konsel-zone.txt").write_text(screen)
+
+        focus(term, "Tab: Get Zones")
+        term.keys("Enter")
+        focus(term, "Button: cloudflare example.com")
+        term.keys("Enter")
+        term.wait_screen("Create a new DNS Resource Record (rr)")
+        term.wait_screen("[ Save ]", timeout=30 * SCALE)  # the whole dialog
+        focus(term, "Dropdown: proxy")
+        term.keys("Enter")
+        term.wait_screen("│On")
+        term.keys("Home", "Enter")
+        term.wait_screen("││URL: https://")  # the request in the "curl" box
+        # Tab stays inside the "curl" text box (it edits), so Save is clicked.
+        from tmux import find_cell
+        term.click(*find_cell(term.screen(), "[ Save ]"))
+        wait_until(lambda: posted(cf), what="the record creation request")
+        # The dialog sends CF_API_KEY and CF_API_EMAIL of the environment, unset
+        # here (the key was typed): the API's refusal is shown re-indented.
+        screen = term.wait_screen('││    "errors": [', timeout=30 * SCALE)
+        (shots_dir(sandbox) / "panel-konsel-dialog.txt").write_text(screen)
+        assert '"proxied": true' in posted(cf)[0]["body"]
+
+        term.keys("F8")  # closes the dialog; the program runs on
+        term.wait_screen("[ getZones() ]")
+        assert term.status() is None
+        term.keys("F8")  # closes the main window: the standard exit
+        assert term.wait_exit() == 0
+        term.assert_restored()
+        lines = strip_stamps(term.stderr())
+        assert "createRR() don't really exit here" in lines
+        assert any(l.startswith("getZonefile() worked {[{") for l in lines)
+        assert not any(cf.key in l for l in lines)
