@@ -11,8 +11,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -121,12 +119,8 @@ inline bool waitUntilListed(ControlClient& client, const std::string& name, std:
         if (!client.write(command)) {
             return false;
         }
-        const auto answer = client.readLine();
-        if (answer.value_or("") == listed) {
+        if (client.readLine().value_or("") == listed) {
             return true;
-        }
-        if (std::getenv("BENCH_DEBUG") != nullptr) {
-            std::fprintf(stdout, "find %s -> %s\n", name.c_str(), answer.value_or("(none)").c_str());
         }
         ::usleep(200);
     }
