@@ -10,9 +10,11 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "builder.hpp"
+#include "pump.hpp"
 
 namespace {
 
@@ -116,6 +118,37 @@ void BM_BuildTree(benchmark::State& state) {
                            benchmark::Counter::kIsRate);
 }
 
+// The same tree through the plug-in's own path: a thread sends every Add on
+// the action queue at once (as the library's replay does), the pump hands
+// them to the builder, which applies them on this (the GUI) thread in passes
+// of up to 30 ms between which Qt lays out and paints.
+void BM_BuildTreeThroughPump(benchmark::State& state) {
+    const Tree t = tree();
+    NullSink sink;
+    auto* queue = new gui::ActionQueue(1024);  // the pump may outlive this run
+    for (auto _ : state) {
+        auto* b = new vistrel::Builder(&sink, [](const std::string&) {});
+        vistrel::startPump(queue, b);
+        std::thread sender([&] { queue->sendAll(t.adds.begin(), t.adds.end()); });
+        const std::int64_t last = t.adds.back().WidgetId;
+        while (b->find(last) == nullptr) {
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+        QApplication::processEvents();
+        sender.join();
+        state.PauseTiming();
+        // A new queue for the next pass: this pump keeps reading the old one.
+        queue->close();
+        queue = new gui::ActionQueue(1024);
+        b->deleteLater();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    state.counters["records/s"] =
+        benchmark::Counter(static_cast<double>(t.adds.size()) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate);
+}
+
 // Changes with the tree present and its window on screen: SetText on
 // labels and Set on entry lines, at random, in batches of state.range(0)
 // (1: a live change, as records come 20 ms apart; 100: a burst). With layout
@@ -165,6 +198,11 @@ void BM_ChangeWith10kWidgets(benchmark::State& state) { changes(state, true); }
 void BM_ChangeWith10kWidgetsBuilderOnly(benchmark::State& state) { changes(state, false); }
 
 BENCHMARK(BM_BuildTree)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_BuildTreeThroughPump)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->Repetitions(5)

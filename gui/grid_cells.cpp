@@ -1,7 +1,10 @@
 // The cells each grid's current children occupy, so placing a child finds the
 // next free cell without walking the grid's children.
 #include <cstdint>
+#include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "gui/node.hpp"
 #include "gui/node_internal.hpp"
@@ -23,9 +26,32 @@ struct CellHash {
     }
 };
 
-// A count per cell, not a flag: the rule never puts two current children on
-// one cell, but a count stays right whatever happens.
-using Cells = std::unordered_map<CellKey, std::uint32_t, CellHash>;
+// A child always takes a free cell (the rule moves the cursor past taken
+// ones first), so a cell is taken once or not at all. Cells inside the
+// grid's width and its first rows, where filling goes, are bits in row
+// order; any other cell (beyond the width, before the first row, far
+// below) is kept in a hash set. Which of the two holds a cell depends on the
+// cell and the width alone, so it is always looked for where it was put.
+struct Cells {
+    std::vector<bool> dense;
+    std::unordered_set<CellKey, CellHash> sparse;
+};
+
+// Up to a million cells a grid as bits (128 KiB at most).
+constexpr std::uint64_t denseLimit = std::uint64_t{1} << 20;
+
+// The cell's place among the bits, or denseLimit when it is kept sparse.
+std::uint64_t denseIndex(const Node* g, std::int64_t w, std::int64_t h) {
+    if (g->W < 1 || w < 1 || w > g->W || h < 1) {
+        return denseLimit;
+    }
+    const auto row = static_cast<std::uint64_t>(h - 1);
+    const auto width = static_cast<std::uint64_t>(g->W);
+    if (row >= denseLimit / width) {
+        return denseLimit;
+    }
+    return row * width + static_cast<std::uint64_t>(w - 1);
+}
 
 // Per grid; guarded by the tree lock. Lives for the whole run, as the nodes do.
 std::unordered_map<const Node*, Cells>& gridCells() {
@@ -36,22 +62,44 @@ std::unordered_map<const Node*, Cells>& gridCells() {
 bool takenLocked(const Node* g, std::int64_t w, std::int64_t h) {
     const auto& all = gridCells();
     const auto it = all.find(g);
-    return it != all.end() && it->second.contains({w, h});
+    if (it == all.end()) {
+        return false;
+    }
+    const Cells& cells = it->second;
+    const std::uint64_t i = denseIndex(g, w, h);
+    if (i < denseLimit) {
+        return i < cells.dense.size() && cells.dense[i];
+    }
+    return cells.sparse.contains({w, h});
 }
 
 }  // namespace
 
-void gridTakeLocked(const Node* g, const Node* child) { ++gridCells()[g][{child->AtW, child->AtH}]; }
+void gridTakeLocked(const Node* g, const Node* child) {
+    Cells& cells = gridCells()[g];
+    const std::uint64_t i = denseIndex(g, child->AtW, child->AtH);
+    if (i >= denseLimit) {
+        cells.sparse.insert({child->AtW, child->AtH});
+        return;
+    }
+    if (i >= cells.dense.size()) {
+        cells.dense.resize(std::max<std::size_t>(static_cast<std::size_t>(i) + 1, cells.dense.size() * 2));
+    }
+    cells.dense[i] = true;
+}
 
 void gridReleaseLocked(const Node* g, const Node* child) {
     auto& all = gridCells();
-    const auto grid = all.find(g);
-    if (grid == all.end()) {
+    const auto it = all.find(g);
+    if (it == all.end()) {
         return;
     }
-    const auto cell = grid->second.find({child->AtW, child->AtH});
-    if (cell != grid->second.end() && --cell->second == 0) {
-        grid->second.erase(cell);
+    Cells& cells = it->second;
+    const std::uint64_t i = denseIndex(g, child->AtW, child->AtH);
+    if (i >= denseLimit) {
+        cells.sparse.erase({child->AtW, child->AtH});
+    } else if (i < cells.dense.size()) {
+        cells.dense[i] = false;
     }
 }
 

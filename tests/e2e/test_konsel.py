@@ -239,7 +239,11 @@ def test_other_ends_restore_the_terminal(sandbox, term, end):
     ready(start(sandbox, term))
     if end == "sigterm":
         os.kill(term.pid(), signal.SIGTERM)
-        assert term.wait_exit() in (128 + signal.SIGTERM, 0)
+        assert term.wait_exit() == 128 + signal.SIGTERM
+        # The library ends through its Exit, so konsel wrote what the pane caught back.
+        lines = strip_stamps(term.stderr())
+        assert "brel/gui redo() konsel 0 Root guiBinaryTree" in lines
+        assert any("[signal SIGTERM]" in line for line in lines), lines[-20:]
     else:
         show_tab(term, "Actions", "[ end abnormally ]")
         focus(term, "Button", "end abnormally")

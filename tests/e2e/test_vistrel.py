@@ -104,7 +104,8 @@ def test_every_kind_is_shown_and_user_actions_reach_the_log(gallery):
     p.wait_for_line("gallery: entry line = hello")
     g.click("password entry")
     g.display.type("s3cret")
-    p.wait_for_line("gallery: password entry changed, characters = 6")
+    # Only its length is logged (as a count or as asterisks).
+    p.wait_for_line(re.compile(r"^gallery: password entry changed(, characters = 6| = \*{6})$"))
     g.click("text box")
     g.display.type("abc")
     p.wait_for_line("gallery: text box = abc")
@@ -149,6 +150,8 @@ def test_a_window_manager_close_hides_the_second_window_and_the_program_runs_on(
     visible = [i for i in ids if g.display.viewable(i)]
     assert len(visible) == 1
     helper = g.sandbox.build / "tests" / "wm_close"
+    if not helper.exists():
+        pytest.skip("wm_close is not built (no Xlib headers)")
     g.display.tool(str(helper), str(visible[0]))
     p.wait_for_line("gallery: second window closed")
     wait_until(lambda: not g.display.viewable(visible[0]), what="the second window to go")

@@ -1,7 +1,6 @@
 #include "tree.hpp"
 
 #include <algorithm>
-#include <ranges>
 
 #include "gui/toolkit/mask.hpp"
 
@@ -248,12 +247,12 @@ bool Tree::isWindow(Id id) const {
 void Tree::pickWindowAfter(Id gone) {
     // The most recent window still shown, as a stack of windows would.
     current_ = 0;
-    for (const Id id : std::views::reverse(windowOrder_)) {
+    const auto shown = std::find_if(windowOrder_.rbegin(), windowOrder_.rend(), [&](Id id) {
         const Widget* w = find(id);
-        if (id != gone && w != nullptr && w->shown) {
-            current_ = id;
-            return;
-        }
+        return id != gone && w != nullptr && w->shown;
+    });
+    if (shown != windowOrder_.rend()) {
+        current_ = *shown;
     }
 }
 
