@@ -1,7 +1,7 @@
 // The cells each grid's current children occupy, so placing a child finds the
 // next free cell without walking the grid's children.
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
