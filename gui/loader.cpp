@@ -162,7 +162,8 @@ Tried initToolkit(std::string_view name, const std::string& filename, int ownFd 
     }
     ActionQueue* q = detail::askQueue(p);
     if (p->faulted) {
-        return {};  // logged; a plug-in that threw is not listed
+        delete p;  // logged; a plug-in that threw is not listed (its object stays mapped)
+        return {};
     }
     if (q == nullptr) {
         log(debugError, "initToolkit() ERROR PluginChannel() returned nil for plugin:", name, filename);
@@ -170,7 +171,8 @@ Tried initToolkit(std::string_view name, const std::string& filename, int ownFd 
     }
     p->pluginChan = q;  // not listed yet, so no reader can see it
     if (!detail::giveEventQueue(p)) {
-        return {};  // logged; its threads may not run, so nothing is sent to it
+        delete p;  // logged; its threads may not run, so nothing is sent to it
+        return {};
     }
     detail::listPlugin(p);
     log(debugPlugin, "initToolkit() END", name, filename);
@@ -214,14 +216,20 @@ aplug* searchPaths(std::string_view name) {
     const std::string file = std::string(name) + ".so";
     aplug* withoutQueue = nullptr;
     const auto take = [&](Tried t) {
-        if (t.result == Tried::Result::NoQueue && withoutQueue == nullptr) {
-            withoutQueue = t.p;
+        if (t.result == Tried::Result::NoQueue) {
+            if (withoutQueue == nullptr) {
+                withoutQueue = t.p;
+            } else {
+                delete t.p;  // never listed nor called again; its object stays mapped
+            }
         }
         return t.result == Tried::Result::Connected ? t.p : nullptr;
     };
     const auto finish = [&](aplug* found) {
         if (found == nullptr && withoutQueue != nullptr) {
             detail::listPlugin(withoutQueue);
+        } else {
+            delete withoutQueue;
         }
         return found;
     };

@@ -644,9 +644,11 @@ TEST_F(Loader, NameIsListedOnceAndCloseReachesTheOneThatDraws) {
 
 TEST_F(Loader, OnlyPlainToolkitNamesAreTaken) {
     // Planted where the climbing name would lead from the first places.
-    fs::create_directories(dir.parent_path() / "x");
-    fs::copy_file(fixtures / "planted.so", dir.parent_path() / "x" / "planted.so",
-                  fs::copy_options::overwrite_existing);
+    const fs::path cwd = dir / "deep" / "cwd";
+    fs::create_directories(cwd / "toolkit");
+    fs::create_directories(dir / "deep" / "x");
+    fs::copy_file(fixtures / "planted.so", dir / "deep" / "x" / "planted.so");
+    fs::current_path(cwd);
     for (const std::string name :
          {"../../x/planted", "../x/planted", "/tmp/x", "a.b", "", "kit\nforged line"}) {
         SCOPED_TRACE(name);
@@ -666,7 +668,7 @@ TEST_F(Loader, OnlyPlainToolkitNamesAreTaken) {
         }
     }
     EXPECT_TRUE(allPlugins().empty());
-    fs::remove_all(dir.parent_path() / "x");
+    fs::current_path(dir);
     inToolkit("probe", "Plain-name_2");
     me.rootNode->LoadToolkit("Plain-name_2");
     EXPECT_NE(listed("Plain-name_2"), nullptr);
