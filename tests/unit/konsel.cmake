@@ -24,8 +24,8 @@ add_dependencies(konsel_plugin_test konsel)
 gtest_discover_tests(konsel_plugin_test DISCOVERY_MODE PRE_TEST)
 
 add_executable(konsel_log_capture_test ${CMAKE_CURRENT_LIST_DIR}/konsel_log_capture_test.cpp
-  ${KONSEL_ROOT}/toolkits/konsel/log_capture.cpp ${KONSEL_ROOT}/toolkits/konsel/thread.cpp)
+  ${KONSEL_ROOT}/toolkits/konsel/log_capture.cpp)
 set_target_properties(konsel_log_capture_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 target_include_directories(konsel_log_capture_test PRIVATE ${KONSEL_ROOT}/toolkits/konsel)
-target_link_libraries(konsel_log_capture_test PRIVATE GTest::gtest_main Threads::Threads)
+target_link_libraries(konsel_log_capture_test PRIVATE gui_toolkit GTest::gtest_main Threads::Threads)
 gtest_discover_tests(konsel_log_capture_test DISCOVERY_MODE PRE_TEST)

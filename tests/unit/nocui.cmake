@@ -19,10 +19,9 @@ nocui_unit_test(nocui_json_test ${NOCUI_SRC}/json.cpp ${NOCUI_SRC}/mirror.cpp ${
 nocui_unit_test(nocui_commands_test
   ${NOCUI_SRC}/commands.cpp ${NOCUI_SRC}/json.cpp ${NOCUI_SRC}/mirror.cpp ${NOCUI_SRC}/name_index.cpp)
 nocui_unit_test(nocui_record_log_test
-  ${NOCUI_SRC}/record_log.cpp ${NOCUI_SRC}/json.cpp ${NOCUI_SRC}/mirror.cpp ${NOCUI_SRC}/name_index.cpp
-  ${NOCUI_SRC}/thread.cpp)
+  ${NOCUI_SRC}/record_log.cpp ${NOCUI_SRC}/json.cpp ${NOCUI_SRC}/mirror.cpp ${NOCUI_SRC}/name_index.cpp)
 nocui_unit_test(nocui_control_socket_test
-  ${NOCUI_SRC}/control_socket.cpp ${NOCUI_SRC}/thread.cpp)
+  ${NOCUI_SRC}/control_socket.cpp)
 
 nocui_unit_test(nocui_plugin_test)
 target_compile_definitions(nocui_plugin_test PRIVATE NOCUI_SO="$<TARGET_FILE:nocui>")

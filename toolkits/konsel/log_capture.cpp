@@ -8,24 +8,11 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "thread.hpp"
+#include "gui/toolkit/write_all.hpp"
+#include "gui/toolkit/thread.hpp"
 
 namespace konsel {
 namespace {
-
-void writeAll(int fd, const std::string& s) {
-    std::size_t off = 0;
-    while (off < s.size()) {
-        const ssize_t n = ::write(fd, s.data() + off, s.size() - off);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return;
-        }
-        off += static_cast<std::size_t>(n);
-    }
-}
 
 // How long the restore waits for the last lines to come out of the pipe.
 constexpr std::chrono::seconds drainLimit{2};
@@ -50,7 +37,7 @@ bool LogCapture::start(int wakeFd, bool alsoStdout) {
         savedOut_ = ::fcntl(1, F_DUPFD_CLOEXEC, 3);
     }
     try {
-        spawnDetached("konsel-drain", [this, fd = p[0]] { drain(fd); });
+        gui::spawnDetached("konsel-drain", [this, fd = p[0]] { drain(fd); });
     } catch (...) {
         ::close(p[0]);
         ::close(p[1]);
@@ -117,7 +104,7 @@ void LogCapture::stop() {
     ::close(savedErr_);
     std::unique_lock lock(mutex_);
     ended_.wait_for(lock, drainLimit, [this] { return done_; });
-    writeAll(2, all_);
+    gui::writeAll(2, all_);
 }
 
 }  // namespace konsel

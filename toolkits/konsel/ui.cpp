@@ -10,7 +10,7 @@
 #include <limits>
 
 #include "controller.hpp"
-#include "thread.hpp"
+#include "gui/toolkit/thread.hpp"
 #include "tree.hpp"
 
 namespace konsel {
@@ -47,9 +47,9 @@ void Ui::start(gui::ActionQueue* guiChan) {
         std::lock_guard lock(stateMutex_);
         running_ = true;
     }
-    spawnDetached("konsel-ui", [this] { uiLoop(); });
-    spawnDetached("konsel-reader", [this] { readLoop(); });
-    spawnDetached("konsel-sender", [this] { sendLoop(); });
+    gui::spawnDetached("konsel-ui", [this] { uiLoop(); });
+    gui::spawnDetached("konsel-reader", [this] { readLoop(); });
+    gui::spawnDetached("konsel-sender", [this] { sendLoop(); });
 }
 
 void Ui::wake() {

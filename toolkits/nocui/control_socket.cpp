@@ -17,7 +17,7 @@
 #include <thread>
 
 #include "gui/toolkit/write_all.hpp"
-#include "thread.hpp"
+#include "gui/toolkit/thread.hpp"
 
 namespace nocui {
 
@@ -137,7 +137,7 @@ void acceptLoop(const std::shared_ptr<ControlSocket::Listener>& listener,
         const int fd = ::accept4(listener->fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd >= 0) {
             try {
-                spawnDetached([fd, handler] { serveClient(fd, handler); });
+                gui::spawnDetached("nocui-client", [fd, handler] { serveClient(fd, handler); });
             } catch (...) {
                 ::close(fd);  // no thread to spare: this client is turned away
             }
@@ -233,7 +233,7 @@ std::unique_ptr<ControlSocket> ControlSocket::open(const std::string& path, Hand
     listener->fd = fd;
     auto shared = std::make_shared<const Handler>(std::move(handler));
     try {
-        spawnDetached([listener, shared] { acceptLoop(listener, shared); });
+        gui::spawnDetached("nocui-accept", [listener, shared] { acceptLoop(listener, shared); });
     } catch (...) {
         ::unlink(path.c_str());
         ::close(fd);

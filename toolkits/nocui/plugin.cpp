@@ -28,7 +28,7 @@
 #include "gui/toolkit/entry.hpp"
 #include "mirror.hpp"
 #include "record_log.hpp"
-#include "thread.hpp"
+#include "gui/toolkit/thread.hpp"
 
 namespace {
 
@@ -155,7 +155,7 @@ void flushAtExit() {
     // from a thread of its own so that exit is bounded even if the queue
     // never takes it.
     try {
-        nocui::spawnDetached([p, done] {
+        gui::spawnDetached("nocui-flush", [p, done] {
             gui::Action request;
             request.A = FlushRequest{done};
             if (!p->actions->send(std::move(request))) {
@@ -196,7 +196,7 @@ void start(gui::ActionQueue* guiChan) {
     std::atexit(removeSocketAtExit);
     std::at_quick_exit(flushAtExit);
     std::atexit(flushAtExit);
-    nocui::spawnDetached([p] { readLoop(*p); });
+    gui::spawnDetached("nocui-reader", [p] { readLoop(*p); });
 }
 
 void callback(gui::ActionQueue* guiChan) {

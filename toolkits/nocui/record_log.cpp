@@ -10,7 +10,7 @@
 
 #include "gui/toolkit/write_all.hpp"
 #include "json.hpp"
-#include "thread.hpp"
+#include "gui/toolkit/thread.hpp"
 
 namespace nocui {
 
@@ -78,7 +78,7 @@ void writerLoop(const std::shared_ptr<RecordLog::Shared>& shared, const std::str
 }  // namespace
 
 RecordLog::RecordLog(std::string path) : shared_(std::make_shared<Shared>()) {
-    spawnDetached([shared = shared_, path = std::move(path)] { writerLoop(shared, path); });
+    gui::spawnDetached("nocui-writer", [shared = shared_, path = std::move(path)] { writerLoop(shared, path); });
 }
 
 RecordLog::~RecordLog() {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "thread.hpp"
+#include "gui/toolkit/thread.hpp"
 
 namespace vistrel {
 
@@ -11,7 +11,7 @@ EventSender::EventSender(gui::ActionQueue* guiChan)
     : guiChan_(guiChan), pending_(new gui::ActionQueue(std::numeric_limits<std::size_t>::max())) {
     gui::ActionQueue* pending = pending_;
     gui::ActionQueue* out = guiChan_;
-    spawnDetached([pending, out] {
+    gui::spawnDetached("vistrel-sender", [pending, out] {
         while (auto ev = pending->receive()) {
             if (!out->send(std::move(*ev))) {
                 return;  // the library closed its queue: nobody listens any more

@@ -19,7 +19,7 @@
 
 #include "builder.hpp"
 #include "geometry_file.hpp"
-#include "thread.hpp"
+#include "gui/toolkit/thread.hpp"
 
 namespace vistrel {
 
@@ -156,7 +156,7 @@ bool displayReachable(std::string* why) {
 }
 
 Builder* startGuiThread(EventSink* events) {
-    spawnDetached([events] { run(events); });
+    gui::spawnDetached("vistrel-gui", [events] { run(events); });
     GuiState& s = state();
     std::unique_lock lock(s.mutex);
     s.changed.wait_for(lock, readyLimit, [&] { return s.builder != nullptr; });

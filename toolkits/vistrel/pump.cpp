@@ -8,7 +8,7 @@
 
 #include "builder.hpp"
 #include "gui_thread.hpp"
-#include "thread.hpp"
+#include "gui/toolkit/thread.hpp"
 
 namespace vistrel {
 
@@ -59,7 +59,7 @@ void drain(Pending* p, Builder* builder) {
 
 void startPump(gui::ActionQueue* actions, Builder* builder) {
     auto* pending = new Pending;
-    spawnDetached([actions, builder, pending] {
+    gui::spawnDetached("vistrel-pump", [actions, builder, pending] {
         while (auto first = actions->receive()) {
             std::lock_guard lock(pending->mutex);
             pending->records.push_back(std::move(*first));
@@ -77,7 +77,7 @@ void startPump(gui::ActionQueue* actions, Builder* builder) {
 }
 
 void startDrain(gui::ActionQueue* actions) {
-    spawnDetached([actions] {
+    gui::spawnDetached("vistrel-drain", [actions] {
         while (actions->receive()) {
         }
     });

@@ -7,7 +7,8 @@
 #include <cerrno>
 #include <mutex>
 
-#include "thread.hpp"
+#include "gui/toolkit/write_all.hpp"
+#include "gui/toolkit/thread.hpp"
 
 namespace vistrel {
 
@@ -18,20 +19,6 @@ namespace {
 std::mutex& copyLock() {
     static auto* m = new std::mutex;
     return *m;
-}
-
-void writeAll(int fd, const char* p, std::size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR) {
-            continue;
-        }
-        if (w <= 0) {
-            return;  // nowhere to write to: the text still reaches the view
-        }
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
 }
 
 }  // namespace
@@ -60,7 +47,7 @@ StderrTee* StderrTee::start(Sink sink) {
         ::close(fds[1]);
     }
     try {
-        spawnDetached([tee] { tee->run(); });
+        gui::spawnDetached("vistrel-tee", [tee] { tee->run(); });
     } catch (...) {
         ::dup2(original, STDERR_FILENO);
         return nullptr;
@@ -86,7 +73,7 @@ void StderrTee::run() {
             }
             return;
         }
-        writeAll(original_, buf, static_cast<std::size_t>(n));
+        gui::writeAll(original_, {buf, static_cast<std::size_t>(n)});
         sink_(std::string_view(buf, static_cast<std::size_t>(n)));
     }
 }
@@ -100,7 +87,7 @@ void StderrTee::restore() {
         if (n <= 0) {
             return;
         }
-        writeAll(original_, buf, static_cast<std::size_t>(n));
+        gui::writeAll(original_, {buf, static_cast<std::size_t>(n)});
     }
 }
 
