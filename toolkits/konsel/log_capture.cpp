@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "gui/toolkit/write_all.hpp"
 #include "gui/toolkit/thread.hpp"
+#include "gui/toolkit/write_all.hpp"
 
 namespace konsel {
 namespace {

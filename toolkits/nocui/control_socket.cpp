@@ -16,8 +16,8 @@
 #include <system_error>
 #include <thread>
 
-#include "gui/toolkit/write_all.hpp"
 #include "gui/toolkit/thread.hpp"
+#include "gui/toolkit/write_all.hpp"
 
 namespace nocui {
 

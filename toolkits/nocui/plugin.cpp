@@ -26,9 +26,9 @@
 #include "commands.hpp"
 #include "control_socket.hpp"
 #include "gui/toolkit/entry.hpp"
+#include "gui/toolkit/thread.hpp"
 #include "mirror.hpp"
 #include "record_log.hpp"
-#include "gui/toolkit/thread.hpp"
 
 namespace {
 

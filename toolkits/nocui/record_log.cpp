@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <system_error>
 
+#include "gui/toolkit/thread.hpp"
 #include "gui/toolkit/write_all.hpp"
 #include "json.hpp"
-#include "gui/toolkit/thread.hpp"
 
 namespace nocui {
 
@@ -78,7 +78,8 @@ void writerLoop(const std::shared_ptr<RecordLog::Shared>& shared, const std::str
 }  // namespace
 
 RecordLog::RecordLog(std::string path) : shared_(std::make_shared<Shared>()) {
-    gui::spawnDetached("nocui-writer", [shared = shared_, path = std::move(path)] { writerLoop(shared, path); });
+    gui::spawnDetached("nocui-writer",
+                       [shared = shared_, path = std::move(path)] { writerLoop(shared, path); });
 }
 
 RecordLog::~RecordLog() {

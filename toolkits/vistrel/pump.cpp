@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "builder.hpp"
-#include "gui_thread.hpp"
 #include "gui/toolkit/thread.hpp"
+#include "gui_thread.hpp"
 
 namespace vistrel {
 

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <mutex>
 
-#include "gui/toolkit/write_all.hpp"
 #include "gui/toolkit/thread.hpp"
+#include "gui/toolkit/write_all.hpp"
 
 namespace vistrel {
 
