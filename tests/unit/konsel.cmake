@@ -7,7 +7,6 @@ function(konsel_unit_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_include_directories(${name} PRIVATE ${KONSEL_ROOT} ${KONSEL_ROOT}/toolkits/konsel)
   target_link_libraries(${name} PRIVATE konsel_core GTest::gtest_main Threads::Threads)
-  target_compile_options(${name} PRIVATE ${KONSEL_COMPILE_OPTIONS})
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()
 
