@@ -223,6 +223,8 @@ def test_log_lines_go_to_the_pane_then_to_standard_error(sandbox, term):
     term.keys("Enter")
     pane(term, "gallery: plain button clicked")
     assert "plain button clicked" not in term.stderr()
+    # Standard output is this same terminal, so it is caught too.
+    assert os.readlink(f"/proc/{term.pid()}/fd/1").startswith("pipe:")
     # Once, and inside the pane: never written over the widgets.
     lines = term.screen().splitlines()
     rule = next(i for i, line in enumerate(lines) if line.startswith("── log"))

@@ -4,7 +4,7 @@
 #include <curses.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -198,9 +198,10 @@ bool Terminal::open(int wakeFd) {
 }
 
 bool Terminal::isStdout() const {
-    struct stat a {};
-    struct stat b {};
-    return ::isatty(1) != 0 && ::fstat(1, &a) == 0 && ::fstat(fd_, &b) == 0 && a.st_rdev == b.st_rdev;
+    // /dev/tty is the controlling terminal under a device number of its own
+    // (5,0), so comparing device numbers never matches; tcgetsid succeeds only
+    // when the descriptor is the controlling terminal itself.
+    return ::isatty(1) != 0 && ::tcgetsid(1) != -1;
 }
 
 bool Terminal::takeResize() { return winchSeen.exchange(0) != 0; }
