@@ -1,5 +1,6 @@
 #include "cloudflare/body.hpp"
 
+#include "cloudflare/json_escape.hpp"
 #include "cloudflare/utf8.hpp"
 
 namespace cloudflare {
@@ -7,7 +8,6 @@ namespace {
 
 // Only what JSON requires is escaped, so ordinary values read as typed.
 void appendBodyString(std::string& out, std::string_view s) {
-    static constexpr char hex[] = "0123456789abcdef";
     out += '"';
     for (std::size_t i = 0; i < s.size();) {
         auto c = static_cast<unsigned char>(s[i]);
@@ -23,23 +23,11 @@ void appendBodyString(std::string& out, std::string_view s) {
             continue;
         }
         ++i;
-        switch (c) {
-            case '"': out += "\\\""; continue;
-            case '\\': out += "\\\\"; continue;
-            case '\n': out += "\\n"; continue;
-            case '\r': out += "\\r"; continue;
-            case '\t': out += "\\t"; continue;
-            case '\b': out += "\\b"; continue;
-            case '\f': out += "\\f"; continue;
-            default: break;
+        if (c < 0x20 || c == '"' || c == '\\') {
+            appendJsonEscape(out, c);
+        } else {
+            out += static_cast<char>(c);
         }
-        if (c < 0x20) {
-            out += "\\u00";
-            out += hex[c >> 4];
-            out += hex[c & 0xF];
-            continue;
-        }
-        out += static_cast<char>(c);
     }
     out += '"';
 }

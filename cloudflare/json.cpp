@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "cloudflare/json_escape.hpp"
 #include "cloudflare/json_number.hpp"
 #include "cloudflare/json_tree.hpp"
 #include "cloudflare/utf8.hpp"
@@ -44,7 +45,6 @@ constexpr auto specialInValid = [] {
 
 template <bool Valid>
 void appendString(std::string& out, std::string_view s) {
-    static constexpr char hex[] = "0123456789abcdef";
     const auto& table = Valid ? specialInValid : special;
     const auto* p = reinterpret_cast<const unsigned char*>(s.data());
     const std::size_t n = s.size();
@@ -72,19 +72,7 @@ void appendString(std::string& out, std::string_view s) {
             continue;
         }
         ++i;
-        switch (c) {
-            case '"': out += "\\\""; continue;
-            case '\\': out += "\\\\"; continue;
-            case '\n': out += "\\n"; continue;
-            case '\r': out += "\\r"; continue;
-            case '\t': out += "\\t"; continue;
-            case '\b': out += "\\b"; continue;
-            case '\f': out += "\\f"; continue;
-            default: break;
-        }
-        out += "\\u00";
-        out += hex[c >> 4];
-        out += hex[c & 0xF];
+        appendJsonEscape(out, c);
     }
     out += '"';
 }
