@@ -63,7 +63,9 @@ def test_vistrel_user_path(sandbox, cf, display):
     geometry = panel_geometry(sandbox.root / "geometry.tsv")
     env = {**display.env(), "VISTREL_GEOMETRY": str(geometry.path), "XDG_RUNTIME_DIR": str(runtime),
            "CF_API_ENDPOINT": cf.info["CF_API_ENDPOINT"], "CURL_CA_BUNDLE": cf.info["CURL_CA_BUNDLE"],
-           "CF_API_KEY": None, "CF_API_EMAIL": None}
+           # As a user of the README sets them: the dialog sends these (the
+           # typed ones below replace the entries' text, filled from them).
+           "CF_API_KEY": cf.key, "CF_API_EMAIL": cf.email}
     if "ASAN_OPTIONS" in os.environ:  # LeakSanitizer's exit check and Qt's threads do not mix
         env["ASAN_OPTIONS"] = os.environ["ASAN_OPTIONS"] + ":detect_leaks=0"
     p = sandbox.start(PANEL, gui="vistrel", env=env, toolkits=())
@@ -72,10 +74,10 @@ def test_vistrel_user_path(sandbox, cf, display):
     shots = shots_dir(sandbox)
 
     widget("Dump all Widgets", shown=False)  # the whole main window
-    click("CF_API_KEY")
-    display.type(cf.key)
-    click("CF_API_EMAIL")
-    display.type(cf.email)
+    for name, text in (("CF_API_KEY", cf.key), ("CF_API_EMAIL", cf.email)):
+        click(name)
+        display.key("ctrl+a")
+        display.type(text)
     wait_until(lambda: cf.api_requests() == [] or None, what="nothing sent yet")
     click("getZones()")
     p.wait_for_line("config entry: example.test")
@@ -101,10 +103,15 @@ def test_vistrel_user_path(sandbox, cf, display):
     click("proxy")
     display.key("Home", "Return")  # "On" is the first entry
     p.wait_for_line(re.compile(r"^http PUT data = "))
+    click("value")  # the preset 127.0.0.1 is no address for an AAAA record
+    display.key("ctrl+a")
+    display.type("2001:db8::10")
+    p.wait_for_line(re.compile(r"\"content\": \"2001:db8::10\""))  # a line of the body
     click("Save")
     p.wait_for_line("curl() END")
     assert '"proxied": true' in posted(cf)[0]["body"]
     wait_until(lambda: any(l.startswith("result = ") for l in p.lines()) or None, what="the answer")
+    assert posted(cf)[0]["auth_ok"] is True  # the environment's key, so the record is made
     window_shot(display, dialog, shots / "panel-vistrel-dialog.png")
 
     helper = sandbox.build / "tests" / "wm_close"
