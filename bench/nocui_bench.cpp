@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/control_client.hpp"
+#include "bench/stderr_to_null.hpp"
 #include "bench/tree_shape.hpp"
 #include "gui/locks_internal.hpp"
 #include "gui/log/log.hpp"
@@ -27,26 +28,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Standard error onto /dev/null for as long as it lives.
-class StderrToNull {
-public:
-    StderrToNull() : saved_(::dup(STDERR_FILENO)) {
-        std::fflush(stderr);
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        ::dup2(null, STDERR_FILENO);
-        ::close(null);
-    }
-    ~StderrToNull() {
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
-    }
-    StderrToNull(const StderrToNull&) = delete;
-    StderrToNull& operator=(const StderrToNull&) = delete;
-
-private:
-    const int saved_;
-};
-
 struct Toolkit {
     std::string socket;
     gui::aplug* plugin = nullptr;
@@ -58,7 +39,7 @@ const std::optional<Toolkit>& toolkit() {
         bench::TreeShape::instance().growTo(1);
         std::optional<std::string> socket;
         {
-            StderrToNull quiet;  // the replay's lines
+            bench::StderrToNull quiet;  // the replay's lines
             socket = bench::loadNocui();
         }
         if (!socket) {
@@ -117,7 +98,7 @@ void BM_ReplayIntoNocui(benchmark::State& state) {
         state.ResumeTiming();
         const auto start = Clock::now();
         {
-            StderrToNull quiet;
+            bench::StderrToNull quiet;
             gui::detail::DispatchGuard dispatch(gui::detail::dispatchLock());
             gui::Action init;
             init.ActionType = gui::ActionType::InitToolkit;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/counting_plugin.hpp"
+#include "bench/stderr_to_null.hpp"
 #include "gui/locks_internal.hpp"
 #include "gui/log/log.hpp"
 #include "gui/node.hpp"
@@ -69,26 +70,6 @@ const Setup& setup() {
     return s;
 }
 
-// Standard error onto /dev/null for as long as it lives.
-class StderrToNull {
-public:
-    StderrToNull() : saved_(::dup(STDERR_FILENO)) {
-        std::fflush(stderr);
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        ::dup2(null, STDERR_FILENO);
-        ::close(null);
-    }
-    ~StderrToNull() {
-        ::dup2(saved_, STDERR_FILENO);
-        ::close(saved_);
-    }
-    StderrToNull(const StderrToNull&) = delete;
-    StderrToNull& operator=(const StderrToNull&) = delete;
-
-private:
-    const int saved_;
-};
-
 void replayPasses(benchmark::State& state) {
     const Setup& s = setup();
     auto& consumer = bench::CountingPlugin::instance();
@@ -118,7 +99,7 @@ void BM_ReplayLogged(benchmark::State& state) {
     setup();
     const bool was = gui::logNow.exchange(true);
     {
-        StderrToNull quiet;
+        bench::StderrToNull quiet;
         replayPasses(state);
     }
     gui::logNow.store(was);
