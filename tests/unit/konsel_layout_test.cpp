@@ -38,6 +38,30 @@ TEST(KonselLayout, GridColumnsFitTheirWidestCellAndKeepGaps) {
     EXPECT_EQ(s.content(3), (Rows{"a    bb", "ccc      d", ""}));
 }
 
+// An expanded entry in a grid and a multi-line text box fill what their
+// container offers, and never more: the group's frame stays on the screen.
+TEST(KonselLayout, StretchedWidgetsFillTheWidthOfferedAndNoMore) {
+    test::Screen s(60, 20);
+    s.apply(add(4, 3, WidgetType::Group, "g"));
+    s.apply(box(5, 4, false));
+    s.apply(add(6, 5, WidgetType::Grid, "grid"));
+    s.apply(cell(7, 6, "name", 1, 1));
+    gui::Action entry = add(8, 6, WidgetType::Textbox, "entry");
+    entry.X = 1;
+    entry.AtW = 2;
+    entry.AtH = 1;
+    s.apply(entry);
+    gui::Action expand = record(ActionType::Pad, 8);
+    expand.Expand = true;
+    s.apply(expand);
+    s.apply(add(9, 5, WidgetType::Textbox, "lines"));
+    const Rows rows = s.content(9);
+    EXPECT_EQ(rows[0], "┌─ g ──────────────────────────────────────────────────────┐");
+    EXPECT_EQ(rows[1], "│name  [                                                  ]│");
+    EXPECT_EQ(rows[2], "│┌────────────────────────────────────────────────────────┐│");
+    EXPECT_EQ(rows[8], "└──────────────────────────────────────────────────────────┘");
+}
+
 TEST(KonselLayout, GroupsFrameTheirChildrenUnderTheTitle) {
     test::Screen s;
     s.apply(add(4, 3, WidgetType::Group, "a group"));

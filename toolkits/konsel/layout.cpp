@@ -11,6 +11,9 @@ namespace {
 
 using gui::WidgetType;
 
+// Expanded widgets and multi-line text boxes take the width offered to them.
+bool stretches(const Widget& w) { return w.expand || (w.kind == WidgetType::Textbox && w.X != 1); }
+
 bool laidOut(const Widget& w) {
     // Windows inside windows are windows of their own; the fixed children of
     // the root are not widgets of any window.
@@ -22,7 +25,9 @@ class Layouter {
 public:
     Layouter(Tree& tree, WindowLayout& out) : tree_(tree), out_(out) {}
 
-    Size measure(Widget& w, int avail, int depth) {
+    // stretch false: the natural width, for a grid that stretches the widget
+    // itself once it knows where its column starts.
+    Size measure(Widget& w, int avail, int depth, bool stretch = true) {
         const int m = w.margin ? 1 : 0;
         const int inner = std::max(1, avail - 2 * m);
         Size s;
@@ -54,7 +59,7 @@ public:
                     break;
             }
         }
-        if (w.expand) {
+        if (stretch && stretches(w)) {
             s.w = std::max(s.w, inner);
         }
         s.w = std::min(s.w, std::max(inner, s.w));
@@ -131,7 +136,8 @@ private:
         int rowH = 0;
         int widest = 0;
         eachShown(w, [&](Widget& k) {
-            const Size ks = measure(k, inner, depth + 1);
+            // A multi-line text box keeps its own width in a row of widgets.
+            const Size ks = measure(k, inner, depth + 1, k.expand);
             if (x > 0 && x + ks.w > inner) {
                 y += rowH + rowGap;
                 x = 0;
@@ -165,7 +171,7 @@ private:
         std::map<std::int64_t, int> colW;
         std::map<std::int64_t, int> rowH;
         eachShown(w, [&](Widget& k) {
-            const Size ks = measure(k, inner, depth + 1);
+            const Size ks = measure(k, inner, depth + 1, false);
             int& cw = colW[std::max<std::int64_t>(1, k.AtW)];
             cw = std::max(cw, ks.w);
             int& rh = rowH[std::max<std::int64_t>(1, k.AtH)];
@@ -183,11 +189,20 @@ private:
             rowY[r] = y;
             y += rh + gapY;
         }
+        int width = colW.empty() ? 0 : x - gapX;
+        const std::int64_t lastCol = colW.empty() ? 0 : colW.rbegin()->first;
         eachShown(w, [&](Widget& k) {
-            k.relX = colX[std::max<std::int64_t>(1, k.AtW)];
+            const std::int64_t c = std::max<std::int64_t>(1, k.AtW);
+            k.relX = colX[c];
             k.relY = rowY[std::max<std::int64_t>(1, k.AtH)];
+            // Across its column; in the last column, to the grid's right edge,
+            // so the grid never grows past what it was offered.
+            if (stretches(k)) {
+                k.box.w = std::max(k.box.w, c == lastCol ? inner - k.relX : colW[c]);
+                width = std::max(width, k.relX + k.box.w);
+            }
         });
-        return {colW.empty() ? 0 : x - gapX, rowH.empty() ? 0 : y - gapY};
+        return {width, rowH.empty() ? 0 : y - gapY};
     }
 
     Tree& tree_;

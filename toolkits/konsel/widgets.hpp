@@ -25,7 +25,8 @@ struct Look {
 
 // Width of a single-line entry and of a combo box's field.
 inline constexpr int entryWidth = 24;
-// A multi-line text box: text columns and rows inside its frame.
+// A multi-line text box: text columns (at least; it takes the width its
+// container offers, as a request or an answer needs) and rows inside its frame.
 inline constexpr int textBoxColumns = 40;
 inline constexpr int textBoxRows = 4;
 // A slider's track.
