@@ -63,25 +63,39 @@ gui::Node* treeWithMarker(benchmark::State& state) {
     return gui::me.rootNode->NewWindow("marker " + std::to_string(gui::me.counter));
 }
 
+// For a tree of range(0) widgets: the toolkit loaded and its socket listing
+// the tree's marker; otherwise the benchmark is skipped with the reason.
+bool connectToToolkit(benchmark::State& state, std::optional<bench::ControlClient>& client,
+                      gui::Node*& marker) {
+    const auto& t = toolkit();
+    if (!t) {
+        state.SkipWithError("toolkit/nocui.so is not built or did not load");
+        return false;
+    }
+    marker = treeWithMarker(state);
+    client.emplace(t->socket);
+    if (!client->connected()) {
+        state.SkipWithError("cannot connect to the toolkit's socket");
+        return false;
+    }
+    if (!bench::waitUntilListed(*client, marker->Name, marker->id)) {
+        state.SkipWithError("the toolkit never listed the marker");
+        return false;
+    }
+    return true;
+}
+
 // What loading a toolkit sends (InitToolkit, which empties the mirror, then
 // the replay), timed until `find` on the socket lists the marker. Default
 // switches: logNow prints one line per node, to /dev/null here.
 void BM_ReplayIntoNocui(benchmark::State& state) {
+    std::optional<bench::ControlClient> socket;
+    gui::Node* marker = nullptr;
+    if (!connectToToolkit(state, socket, marker)) {
+        return;
+    }
+    bench::ControlClient& client = *socket;
     const auto& t = toolkit();
-    if (!t) {
-        state.SkipWithError("toolkit/nocui.so is not built or did not load");
-        return;
-    }
-    gui::Node* marker = treeWithMarker(state);
-    bench::ControlClient client(t->socket);
-    if (!client.connected()) {
-        state.SkipWithError("cannot connect to the toolkit's socket");
-        return;
-    }
-    if (!bench::waitUntilListed(client, marker->Name, marker->id)) {
-        state.SkipWithError("the toolkit never listed the marker");
-        return;
-    }
     double seconds = 0;
     double records = 0;
     for (auto _ : state) {
@@ -120,17 +134,12 @@ void BM_ReplayIntoNocui(benchmark::State& state) {
 // another (each an Add through sendAction, pause 0), timed until the toolkit
 // lists the last one, so the figure is per record with the mirror keeping up.
 void BM_LiveIntoNocui(benchmark::State& state) {
-    const auto& t = toolkit();
-    if (!t) {
-        state.SkipWithError("toolkit/nocui.so is not built or did not load");
+    std::optional<bench::ControlClient> socket;
+    gui::Node* marker = nullptr;
+    if (!connectToToolkit(state, socket, marker)) {
         return;
     }
-    gui::Node* marker = treeWithMarker(state);
-    bench::ControlClient client(t->socket);
-    if (!client.connected() || !bench::waitUntilListed(client, marker->Name, marker->id)) {
-        state.SkipWithError("the toolkit's socket did not answer");
-        return;
-    }
+    bench::ControlClient& client = *socket;
     constexpr int perPass = 1'000;
     gui::Node* box = marker->NewBox("live", false);
     double seconds = 0;
@@ -155,17 +164,12 @@ void BM_LiveIntoNocui(benchmark::State& state) {
 // `find NAME` for a unique name (each box has its own), a line out and a line
 // back on the socket.
 void BM_FindThroughNocui(benchmark::State& state) {
-    const auto& t = toolkit();
-    if (!t) {
-        state.SkipWithError("toolkit/nocui.so is not built or did not load");
+    std::optional<bench::ControlClient> socket;
+    gui::Node* marker = nullptr;
+    if (!connectToToolkit(state, socket, marker)) {
         return;
     }
-    gui::Node* marker = treeWithMarker(state);
-    bench::ControlClient client(t->socket);
-    if (!client.connected() || !bench::waitUntilListed(client, marker->Name, marker->id)) {
-        state.SkipWithError("the toolkit's socket did not answer");
-        return;
-    }
+    bench::ControlClient& client = *socket;
     const std::int64_t boxes = std::max<std::int64_t>(1, bench::TreeShape::instance().widgets() / 100);
     std::mt19937 rng(7);
     std::uniform_int_distribution<std::int64_t> anyBox(0, boxes - 1);
