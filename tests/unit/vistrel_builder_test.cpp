@@ -27,6 +27,7 @@
 #include "builder.hpp"
 #include "geometry_file.hpp"
 #include "log_view.hpp"
+#include "vistrel_records.hpp"
 
 namespace {
 
@@ -40,16 +41,7 @@ public:
     std::vector<Action> events;
 };
 
-Action rec(ActionType type, WidgetType kind, std::int64_t id, std::int64_t parent, std::string name) {
-    Action a;
-    a.ActionType = type;
-    a.WidgetType = kind;
-    a.WidgetId = id;
-    a.ParentId = parent;
-    a.Text = name;
-    a.Name = std::move(name);
-    return a;
-}
+using vistrel::test::rec;
 
 // Ids of the base tree every test starts from: a window with one tab whose
 // horizontal box holds the widgets under test.

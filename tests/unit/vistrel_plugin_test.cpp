@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "gui/toolkit/entry.hpp"
+#include "vistrel_records.hpp"
 
 namespace {
 
@@ -33,16 +34,7 @@ std::string fileText(const std::string& path) {
     return all.str();
 }
 
-Action rec(ActionType type, WidgetType kind, std::int64_t id, std::int64_t parent, std::string name) {
-    Action a;
-    a.ActionType = type;
-    a.WidgetType = kind;
-    a.WidgetId = id;
-    a.ParentId = parent;
-    a.Text = name;
-    a.Name = std::move(name);
-    return a;
-}
+using vistrel::test::rec;
 
 // Polls until the file holds text; the toolkit works on threads of its own.
 bool waitForText(const std::string& path, const std::string& text) {
