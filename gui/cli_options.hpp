@@ -25,13 +25,17 @@ namespace gui {
 
 inline std::vector<CLI::Option*> addOptions(CLI::App& app, GuiArgs& args) {
     return {
-        app.add_option(guiOption.name, args.Gui, guiOption.help)->type_name(guiOption.placeholder),
+        // Given twice, the last one counts.
+        app.add_option(guiOption.name, args.Gui, guiOption.help)
+            ->type_name(guiOption.placeholder)
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast),
         app.add_flag(guiDebugOption.name, args.GuiDebug, guiDebugOption.help)->disable_flag_override(),
         app.add_flag(guiVerboseOption.name, args.GuiVerbose, guiVerboseOption.help)->disable_flag_override(),
     };
 }
 
 inline std::vector<CLI::Option*> addOptions(CLI::App& app, LogArgs& args) {
+    // Every occurrence adds its values to the list.
     return {app.add_option(logOption.name, args.Log, logOption.help)
                 ->type_name(logOption.placeholder)
                 ->expected(1, CLI::detail::expected_max_vector_size)};

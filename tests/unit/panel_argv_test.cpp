@@ -1,5 +1,6 @@
 // The command line: the options record, the exact help and usage texts, the
 // statuses of help and of a malformed line.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -53,6 +54,15 @@ TEST(PanelArgs, MalformedLinesGiveUsageAndErrorWith255) {
         {{"--foo"}, "error: --foo: 1 required FOO missing"},
         {{"--log"}, "error: --log: 1 required LOG missing"},
         {{"--gui"}, "error: --gui: 1 required GUI missing"},
+        // A missing value is missing whatever follows: an option word is
+        // never taken as the value.
+        {{"--user", "-h"}, "error: --user: 1 required USER missing"},
+        {{"--gui", "--bar"}, "error: --gui: 1 required GUI missing"},
+        {{"--foo", "--help"}, "error: --foo: 1 required FOO missing"},
+        {{"--log", "--version"}, "error: --log: 1 required LOG missing"},
+        {{"--foo", "x", "--user"}, "error: --user: 1 required USER missing"},
+        {{"--log", "a", "--gui", "--log"}, "error: --gui: 1 required GUI missing"},
+        {{"--bar", "--gui", "-V"}, "error: --gui: 1 required GUI missing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);
@@ -66,6 +76,69 @@ TEST(PanelArgs, MalformedLinesGiveUsageAndErrorWith255) {
     const panel::ParseOutcome flagValue = parse({"--bar=3"}, args);
     ASSERT_TRUE(flagValue.status);
     EXPECT_EQ(*flagValue.status, 255);
+}
+
+TEST(PanelArgs, ValueForms) {
+    ::setenv("USER", "envuser", 1);
+    struct Case {
+        std::vector<const char*> argv;
+        std::string foo, user, gui;
+        std::vector<std::string> log;
+    };
+    const std::vector<Case> cases = {
+        // A repeated option takes its last value.
+        {{"--foo", "a", "--foo", "b"}, "b", "envuser", "", {}},
+        {{"--user", "u1", "--bar", "--user", "u2"}, "", "u2", "", {}},
+        {{"--gui", "vistrel", "--gui", "nocui"}, "", "envuser", "nocui", {}},
+        // The list gathers the values of every occurrence.
+        {{"--log", "a", "b", "--log", "c"}, "", "envuser", "", {"a", "b", "c"}},
+        // --name= is the empty value, as --name "" is; the empty --user still
+        // wins over USER.
+        {{"--foo="}, "", "envuser", "", {}},
+        {{"--foo", "a", "--foo="}, "", "envuser", "", {}},
+        {{"--user="}, "", "", "", {}},
+        {{"--user", ""}, "", "", "", {}},
+        {{"--gui=", "--log="}, "", "envuser", "", {""}},
+        // With = a value may start with a dash; alone, "-" is a value.
+        {{"--foo=-h", "--user=--bar"}, "-h", "--bar", "", {}},
+        {{"--foo=a=b", "--gui=konsel"}, "a=b", "envuser", "konsel", {}},
+        {{"--foo", "-", "--log", "-", "x"}, "-", "envuser", "", {"-", "x"}},
+    };
+    for (const Case& c : cases) {
+        std::string row;
+        for (const char* a : c.argv) {
+            row += std::string(a) + ' ';
+        }
+        SCOPED_TRACE(row);
+        panel::Args args;
+        const panel::ParseOutcome out = parse(c.argv, args);
+        ASSERT_FALSE(out.status) << out.output;
+        EXPECT_EQ(args.Foo, c.foo);
+        EXPECT_EQ(args.User, c.user);
+        EXPECT_EQ(args.GuiArg.Gui, c.gui);
+        EXPECT_EQ(args.LogArg.Log, c.log);
+    }
+    for (const std::vector<const char*>& argv : std::vector<std::vector<const char*>>{
+             {"--bar", "--bar"}, {"--demo", "--gui-debug", "--demo", "--gui-debug", "--gui-verbose", "--gui-verbose"}}) {
+        panel::Args args;
+        const panel::ParseOutcome out = parse(argv, args);
+        EXPECT_FALSE(out.status) << out.output;  // a repeated flag is still set
+    }
+}
+
+TEST(PanelArgs, VersionNamesTheBuildAndItsLibraries) {
+    for (const std::vector<const char*>& argv :
+         std::vector<std::vector<const char*>>{{"--version"}, {"-V"}, {"--bar", "--version"}}) {
+        SCOPED_TRACE(argv.back());
+        panel::Args args;
+        const panel::ParseOutcome out = parse(argv, args);
+        ASSERT_TRUE(out.status);
+        EXPECT_EQ(*out.status, 0);
+        EXPECT_THAT(out.output, ::testing::MatchesRegex("brel-cloudflare [0-9]+\\.[0-9]+\\.[0-9]+ \\([^)]+\\)\n"
+                                                        "libcurl [0-9.]+\n"
+                                                        "simdjson [0-9.]+\n"
+                                                        "toolkit: none loaded; .*\n"));
+    }
 }
 
 TEST(PanelArgs, FillsTheRecord) {

@@ -3,8 +3,12 @@
 #include <CLI/CLI.hpp>
 #include <array>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "gui/cli_options.hpp"
+#include "gui/examples/cloudflare/version.hpp"
 
 namespace panel {
 
@@ -102,6 +106,61 @@ std::string reason(const CLI::ParseError& e) {
     return text;
 }
 
+const OptionRow* findRow(std::string_view name) {
+    for (const OptionRow& row : optionRows) {
+        if (row.name == name) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+// A word that names an option rather than a value: a dash and something
+// that is not a dash ("-" and "--" stay values).
+bool looksLikeOption(std::string_view word) {
+    return word.size() > 1 && word.front() == '-' && word.find_first_not_of('-') != std::string_view::npos;
+}
+
+// The words as CLI11 is to see them, or the reason the line is malformed.
+// CLI11 takes an option's required value whatever the next word is, so
+// `--user -h` would set User to "-h"; here an option word after an option
+// that needs a value means that value is missing. `--name=value` is split
+// into two words, so `--name=` gives the empty value as `--name ""` does.
+struct Words {
+    std::vector<std::string> words;
+    std::string error;  // not empty: the reason after "error:"
+};
+
+Words prepareWords(int argc, const char* const* argv) {
+    Words out;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i] != nullptr ? argv[i] : "";
+        const auto eq = word.find('=');
+        const OptionRow* row = findRow(word.substr(0, eq));
+        if (row == nullptr || row->placeholder.empty()) {
+            out.words.emplace_back(word);  // flags, unknown words: CLI11 judges them
+            continue;
+        }
+        out.words.emplace_back(row->name);
+        if (eq != std::string_view::npos) {
+            out.words.emplace_back(word.substr(eq + 1));
+            continue;
+        }
+        if (i + 1 >= argc || argv[i + 1] == nullptr || looksLikeOption(argv[i + 1])) {
+            out.error = std::string(row->name) + ": 1 required " + std::string(row->placeholder) + " missing";
+            return out;
+        }
+        // The value, and for the list option every further value up to the
+        // next option word.
+        out.words.emplace_back(argv[++i]);
+        const bool list = row->name == gui::logOption.name;
+        while (list && i + 1 < argc && argv[i + 1] != nullptr && !looksLikeOption(argv[i + 1])) {
+            out.words.emplace_back(argv[++i]);
+        }
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string usageLine(std::string_view program) {
@@ -133,19 +192,33 @@ ParseOutcome parseArgs(int argc, const char* const* argv, Args& args) {
 
     // Registered in the table's order; the rows give names and texts.
     const auto& r = optionRows;
-    app.add_option(std::string(r[0].name), args.Foo)->type_name(std::string(r[0].placeholder));
+    app.add_option(std::string(r[0].name), args.Foo)
+        ->type_name(std::string(r[0].placeholder))
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_flag(std::string(r[1].name), args.Bar)->disable_flag_override();
     app.add_option(std::string(r[2].name), args.User)
         ->type_name(std::string(r[2].placeholder))
-        ->envname(std::string(r[2].env));
+        ->envname(std::string(r[2].env))
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app.add_flag(std::string(r[3].name), args.Demo, std::string(r[3].help))->disable_flag_override();
     gui::addOptions(app, args.GuiArg);
     gui::addOptions(app, args.LogArg);
+    // Not in the usage line nor the help text, whose wording is fixed; the
+    // manual page names it.
+    app.set_version_flag("--version,-V", [] { return versionText(); });
 
+    Words words = prepareWords(argc, argv);
+    if (!words.error.empty()) {
+        return {255, usageLine(program) + "\nerror: " + words.error + "\n"};
+    }
+    // CLI11 takes the words last first.
+    std::vector<std::string> reversed(words.words.rbegin(), words.words.rend());
     try {
-        app.parse(argc, argv);
+        app.parse(std::move(reversed));
     } catch (const CLI::CallForHelp&) {
         return {0, helpText(program)};
+    } catch (const CLI::CallForVersion& v) {
+        return {0, v.what()};
     } catch (const CLI::ExtrasError&) {
         const std::vector<std::string> extra = app.remaining();
         const std::string what = extra.empty() ? std::string() : extra.front();
