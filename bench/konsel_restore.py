@@ -33,7 +33,7 @@ def one_run(build: Path, end: str) -> bool:
         sb.place("konsel")
         term = Terminal(sb)
         try:
-            term.start([str(build / "gallery"), "--gui", "konsel"], konsel_env(sb))
+            term.start([str(sb.program("gallery")), "--gui", "konsel"], konsel_env(sb))
             term.wait_screen(" Actions")
             if end == "F10 key":
                 term.keys("F10")

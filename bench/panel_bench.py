@@ -110,7 +110,7 @@ def startup_konsel_once(harness, panel_harness, root):
     try:
         env = konsel_env(sb, {})
         t0 = time.monotonic()
-        term.start([str(sb.build / panel_harness.PANEL), "--gui", "konsel"], env)
+        term.start([str(sb.program(panel_harness.PANEL)), "--gui", "konsel"], env)
         # The debug tab is the last tab; its buttons are the window's last
         # eight records, which arrive while the first tab is on the screen.
         term.wait_screen(re.compile(r"Get Zones\s+Zones\s+debug"), timeout=120)

@@ -33,15 +33,14 @@ def rss_kib(pid):
 def run_once(build, display, toolkit):
     with tempfile.TemporaryDirectory(prefix="vistrel-bench-") as tmp:
         tmp = Path(tmp)
-        (tmp / "toolkit").mkdir()
-        (tmp / "toolkit" / f"{toolkit}.so").symlink_to(build / "toolkit" / f"{toolkit}.so")
         geometry = tmp / "geometry.tsv"
         runtime = tmp / "runtime"
         runtime.mkdir(mode=0o700)
         env = {**os.environ, **display.env(), "VISTREL_GEOMETRY": str(geometry), "XDG_RUNTIME_DIR": str(runtime),
                "HOME": str(tmp), "NOCUI_SOCKET": str(tmp / "nocui.sock")}
         start = time.monotonic()
-        proc = subprocess.Popen([str(build / "gallery"), "--gui", toolkit], cwd=tmp, env=env,
+        # From the build folder, where the program finds build/toolkit/.
+        proc = subprocess.Popen([str(build / "gallery"), "--gui", toolkit], cwd=build, env=env,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         shown = None
         try:

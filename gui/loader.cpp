@@ -236,8 +236,15 @@ aplug* searchPaths(std::string_view name) {
     if (aplug* p = take(loadEmbeddedImage(name))) {
         return finish(p);
     }
-    if (aplug* p = take(initToolkit(name, "toolkit/" + file))) {
-        return finish(p);
+    // The working folder's toolkit/ only for a program run in its own build
+    // tree: anywhere else it is whatever the user unpacked or was sent.
+    if (detail::searchWorkingFolder()) {
+        if (aplug* p = take(initToolkit(name, "toolkit/" + file))) {
+            return finish(p);
+        }
+    } else {
+        log(debugPlugin, "searchPaths() skipping", "toolkit/" + file,
+            "as the working directory is not the program's folder");
     }
     if (const auto home = homeDirectory()) {
         if (aplug* p = take(initToolkit(name, *home + "/brel/src/brelhub/gui/toolkit/" + file))) {

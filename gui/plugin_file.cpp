@@ -224,4 +224,23 @@ OpenedPlugin openPluginFile(const std::string& path) {
     return {OpenedPlugin::Status::Open, fd, {}};
 }
 
+bool workingFolderIsProgramFolder() {
+    std::string exe(4096, '\0');
+    const ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= exe.size()) {
+        return false;
+    }
+    exe.resize(static_cast<std::size_t>(n));
+    struct stat program {};
+    struct stat working {};
+    // A program whose file was replaced reads as "<path> (deleted)": its
+    // folder then fails to match, which is the safe answer.
+    if (::stat(parentOf(exe).c_str(), &program) != 0 || ::stat(".", &working) != 0) {
+        return false;
+    }
+    return program.st_dev == working.st_dev && program.st_ino == working.st_ino;
+}
+
+__attribute__((weak)) bool searchWorkingFolder() { return workingFolderIsProgramFolder(); }
+
 }  // namespace gui::detail

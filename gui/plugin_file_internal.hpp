@@ -31,6 +31,18 @@ struct OpenedPlugin {
 // (after links) are checked. The caller owns an Open result's fd.
 OpenedPlugin openPluginFile(const std::string& path);
 
+// Whether the working directory is the folder the running program lies in,
+// as in a build tree run as ./program (compared as directories, so links to
+// either do not matter). An installed program started in a user's folder is
+// not, and a toolkit/ folder there must not put code into it.
+bool workingFolderIsProgramFolder();
+
+// Whether the search tries toolkit/<name>.so in the working directory:
+// workingFolderIsProgramFolder(). Defined weak, so that the unit tests'
+// support library can answer for test binaries, whose plug-ins lie in
+// working folders of their own; the shipped library has no knob.
+bool searchWorkingFolder();
+
 // The descriptor checks alone, for a file this process has just written
 // itself (an embedded image): empty when fd may be loaded, else the reason.
 std::string descriptorRefusal(int fd);

@@ -353,6 +353,20 @@ class Sandbox:
             target.symlink_to(source)
         return target
 
+    def program(self, name: str) -> Path:
+        """The built program name, linked into the working directory: the
+        library searches toolkit/ there only when that is the program's own
+        folder, as in the build tree. A hard link, so the running program's
+        path is this one; a copy where the build is on another file system."""
+        target = self.cwd / name
+        if not target.exists():
+            source = self.build / name
+            try:
+                os.link(source, target)
+            except OSError:
+                shutil.copy2(source, target)
+        return target
+
     def socket_path(self, toolkit="nocui") -> Path:
         return self.sockets / f"{toolkit}.sock"
 
@@ -383,7 +397,7 @@ class Sandbox:
         actions file are set in the environment."""
         path = Path(program)
         if not path.is_absolute():
-            path = self.build / program
+            path = self.program(program)
         argv = [str(path)]
         if gui is not None:
             argv += ["--gui", gui]

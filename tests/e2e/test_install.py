@@ -107,8 +107,11 @@ def test_installed_program_finds_nocui(sandbox, tmp_path, prefix, plugin_dir):
         if not can_unshare(f"mount -t overlay overlay -o lowerdir={probe_dir}:/usr /usr"):
             pytest.skip("no overlay mounts here")
 
-    # Run from the sandbox's working directory, whose toolkit/ is empty, with
-    # a HOME that holds no checkout: only the installed plug-in can be found.
+    # Run from the sandbox's working directory, with a HOME that holds no
+    # checkout. The working directory's toolkit/ holds a nocui of its own,
+    # which an installed program must not even look at: only the installed
+    # plug-in can be found.
+    shutil.copy(sandbox.built_toolkit("nocui"), sandbox.cwd / "toolkit" / "nocui.so")
     program_path = f"{prefix}/bin/{installed_program(build)}"
     script = f'{mount_over_prefix(prefix)} && cd "$2" && exec {program_path} --gui nocui'
     argv = ["unshare", "-m", "sh", "-c", script, "sh", str(stage), str(sandbox.cwd)]
@@ -118,7 +121,6 @@ def test_installed_program_finds_nocui(sandbox, tmp_path, prefix, plugin_dir):
     installed = f"{prefix}/{plugin_dir}/nocui.so"
     program.wait_for_line(f"brel/gui Found plugin nocui as filename {installed}")
     missing = [
-        "toolkit/nocui.so",
         f"{sandbox.home}/{HOME_TOOLKITS}/nocui.so",
         *(["/usr/lib/brelkit/nocui.so"] if prefix == "/usr/local" else []),
     ]

@@ -29,7 +29,7 @@ def start(sandbox, term, gui="konsel", extra_env=None):
     sandbox.place("konsel")
     if gui != "konsel":
         sandbox.place(gui)
-    argv = [str(sandbox.build / "gallery"), "--gui", gui]
+    argv = [str(sandbox.program("gallery")), "--gui", gui]
     term.start(argv, konsel_env(sandbox, extra_env))
     return term
 
@@ -260,7 +260,7 @@ def test_without_a_terminal_the_gallery_runs_on(sandbox):
     env = sandbox.environment()
     with open(sandbox.root / "stderr.txt", "wb") as err:
         proc = subprocess.Popen(
-            ["setsid", str(sandbox.build / "gallery"), "--gui", "konsel"],
+            ["setsid", str(sandbox.program("gallery")), "--gui", "konsel"],
             cwd=sandbox.cwd, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=err,
         )
     try:

@@ -27,7 +27,7 @@ def konsel_path(sandbox, cf):
         # Standard output (the deep dump of the zone list) goes to a file: on the
         # console it would write across konsel's screen.
         out = sandbox.root / "stdout.txt"
-        term.start(["sh", "-c", f'exec "$0" --gui konsel > "{out}"', str(sandbox.build / PANEL)], env)
+        term.start(["sh", "-c", f'exec "$0" --gui konsel > "{out}"', str(sandbox.program(PANEL))], env)
         yield term
     finally:
         term.close()

@@ -227,7 +227,7 @@ def test_konsel_loaded_while_vistrel_runs_draws_the_same_tree(sandbox, display):
     term = Terminal(sandbox)
     try:
         # In a terminal, for konsel; vistrel on the display.
-        term.start([str(sandbox.build / "gallery"), "--gui", "vistrel"], konsel_env(sandbox, env))
+        term.start([str(sandbox.program("gallery")), "--gui", "vistrel"], konsel_env(sandbox, env))
         g = Gui(sandbox, display, None, geometry)
         g.widget(LAST_WIDGET, shown=False)
         g.open_tab("Actions", "toolkit to load")  # holds "konsel" from the start

@@ -10,6 +10,8 @@ namespace {
 // Unit tests run with no send pause unless they ask for one.
 std::atomic<double> pauseSeconds{0.0};
 std::atomic<bool> realPauses{false};
+// Test binaries keep their plug-ins in working folders of their own.
+std::atomic<bool> workingFolderSearched{true};
 // Library threads (the watchdog, callbacks) may pause until the process ends,
 // after static destructors: so the record lives on the heap, never destroyed.
 struct Recorded {
@@ -25,6 +27,8 @@ Recorded& recorded() {
 namespace detail {
 // Replaces the library's weak definition in test binaries.
 double sendPauseSeconds() { return pauseSeconds.load(); }
+// Replaces the library's weak definition: searched unless a test says no.
+bool searchWorkingFolder() { return workingFolderSearched.load(); }
 }  // namespace detail
 
 namespace logdetail {
@@ -43,6 +47,7 @@ void pause(std::chrono::milliseconds d) {
 namespace testing {
 void setSendPause(double seconds) { pauseSeconds.store(seconds); }
 void setRealPauses(bool real) { realPauses.store(real); }
+void setWorkingFolderSearched(bool searched) { workingFolderSearched.store(searched); }
 
 std::vector<std::chrono::milliseconds> pauses() {
     std::lock_guard lock(recorded().mutex);

@@ -31,6 +31,11 @@ void setSendPause(double seconds);
 std::vector<std::chrono::milliseconds> pauses();
 void setRealPauses(bool real);
 
+// Whether the loader searches the working folder's toolkit/ (yes unless
+// set): the shipped library asks whether the working folder is the
+// program's own.
+void setWorkingFolderSearched(bool searched);
+
 // Standard error captured around f: the lines, each with its date and time
 // checked and removed. A line without the stamp is kept with a "NO STAMP: "
 // mark so that the assertion shows it.

@@ -16,6 +16,7 @@
 #include "gui/log/log.hpp"
 #include "gui/node.hpp"
 #include "gui/plugin.hpp"
+#include "gui/plugin_file_internal.hpp"
 #include "tests/support/recording_plugin.hpp"
 #include "tests/support/test_hooks.hpp"
 
@@ -121,6 +122,39 @@ TEST_F(Loader, FirstPlaceOfTheSearchWins) {
     EXPECT_THAT(lines, Contains("brel/gui Found plugin kit as filename toolkit/kit.so"));
     ASSERT_NE(listed("kit"), nullptr);
     EXPECT_EQ(listed("kit")->filename, "toolkit/kit.so");
+}
+
+// Outside its own folder (an installed program started anywhere), the
+// working folder's toolkit/ is not even looked at: the next place serves.
+TEST_F(Loader, WorkingFolderIsSkippedOutsideTheProgramsFolder) {
+    inToolkit("planted", "kit");  // its initialiser would say so, were it opened
+    const fs::path at = inHome("probe", "kit");
+    testing::setWorkingFolderSearched(false);
+    debugPlugin = true;
+    const auto lines = linesOf([] { me.rootNode->LoadToolkit("kit"); });
+    debugPlugin = false;
+    testing::setWorkingFolderSearched(true);
+    EXPECT_THAT(lines, Contains("brel/gui searchPaths() skipping toolkit/kit.so as the working directory is not "
+                                "the program's folder"));
+    EXPECT_THAT(lines, Not(Contains(HasSubstr("as filename toolkit/kit.so"))));
+    ASSERT_NE(listed("kit"), nullptr);
+    EXPECT_EQ(listed("kit")->filename, at.string());
+}
+
+TEST_F(Loader, WorkingFolderIsTheProgramsFolderOnlyThere) {
+    const fs::path exe = fs::read_symlink("/proc/self/exe");
+    const fs::path link = dir / "link-to-program-folder";
+    fs::create_directory_symlink(exe.parent_path(), link);
+    struct Case {
+        fs::path cwd;
+        bool expected;
+    };
+    for (const Case& c : {Case{exe.parent_path(), true}, Case{link, true}, Case{dir, false},
+                          Case{exe.parent_path().parent_path(), false}, Case{"/", false}}) {
+        SCOPED_TRACE(c.cwd.string());
+        fs::current_path(c.cwd);
+        EXPECT_EQ(detail::workingFolderIsProgramFolder(), c.expected);
+    }
 }
 
 TEST_F(Loader, DeveloperTreeUnderHomeIsTheThirdPlace) {

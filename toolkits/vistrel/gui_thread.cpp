@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QTimer>
 #include <atomic>
 #include <chrono>
@@ -68,12 +69,17 @@ void run(EventSink* events) {
     qputenv("QT_NO_GLIB", "1");
     QApplication::setDesktopSettingsAware(false);
     static int argc = 1;
-    static char name[] = "vistrel";
+    // The name is the window class (WM_CLASS brel, brel) the desktop entry's
+    // StartupWMClass matches, so a dock puts the windows under its icon.
+    static char name[] = "brel";
     static char* argv[] = {name, nullptr};
     auto* app = new QApplication(argc, argv);  // never deleted: see parkGuiThread
     app->setQuitOnLastWindowClosed(false);
+    QGuiApplication::setApplicationName("brel");
     QGuiApplication::setApplicationDisplayName("brel");
     QGuiApplication::setDesktopFileName("brel");
+    // Built into the plug-in (empty in a core test binary, which lacks it).
+    QApplication::setWindowIcon(QIcon(":/brel/brel.png"));
     auto* builder = new Builder(events, writeLine);
     // NOLINTNEXTLINE(concurrency-mt-unsafe): read once, on this thread
     if (const char* path = std::getenv("VISTREL_GEOMETRY"); path != nullptr && *path != '\0') {
