@@ -30,6 +30,8 @@ if(TARGET vistrel)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT desktop)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/brel.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps COMPONENT desktop)
+  install(FILES ${PROJECT_SOURCE_DIR}/packaging/brel-desktop.lintian-overrides
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME brel-desktop COMPONENT desktop)
 endif()
 
 include(cmake/ManPage.cmake)

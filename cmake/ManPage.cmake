@@ -1,6 +1,8 @@
-# brel-cloudflare(1): help2man makes it from the program's own --help and
-# --version and packaging/brel-cloudflare.h2m, so the options on the page are
-# the ones the program takes; compressed as Debian wants it (gzip -9n: no
+# brel-cloudflare(1): help2man makes it from the program's own --help,
+# project()'s version and packaging/brel-cloudflare.h2m, so the options on the
+# page are the ones the program takes (the version is given rather than read
+# from --version, whose library lines describe the build machine, not the
+# program); compressed as Debian wants it (gzip -9n: no
 # name or time stamp inside, so the same sources give the same file).
 # Sanitizer builds make none: they are never installed.
 find_program(BREL_HELP2MAN help2man)
@@ -10,7 +12,8 @@ if(TARGET brel-cloudflare AND BREL_SANITIZE STREQUAL "" AND BREL_HELP2MAN AND BR
   add_custom_command(
     OUTPUT ${_page}.gz
     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man
-    COMMAND ${BREL_HELP2MAN} --no-info --section=1 --source=brel "--manual=User Commands"
+    COMMAND ${BREL_HELP2MAN} --no-info --section=1 "--source=brel ${PROJECT_VERSION}" "--manual=User Commands"
+            --version-string=${PROJECT_VERSION}
             --include=${PROJECT_SOURCE_DIR}/packaging/brel-cloudflare.h2m
             --output=${_page} $<TARGET_FILE:brel-cloudflare>
     COMMAND ${BREL_GZIP} -9nf ${_page}
