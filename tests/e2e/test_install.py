@@ -1,5 +1,6 @@
-"""Installing: the files `cmake --install` puts under each prefix, the Debian
-package, and the installed program finding its toolkit where it was put."""
+"""Installing: the files `cmake --install` puts under each prefix and the
+installed program finding its toolkit where it was put (the Debian packages:
+test_packaging.py)."""
 
 import os
 import re
@@ -131,38 +132,3 @@ def test_installed_program_finds_nocui(sandbox, tmp_path, prefix, plugin_dir):
     program.client().quit()
     assert program.wait_exit() == 0
 
-
-def test_debian_package(tmp_path):
-    build = build_dir()
-    if _sanitized(build):
-        pytest.skip("the package is made from the normal build")
-    if shutil.which("cpack") is None or shutil.which("dpkg-deb") is None:
-        pytest.skip("needs cpack and dpkg-deb")
-    subprocess.run(["cpack", "-G", "DEB", "-B", str(tmp_path), "--config",
-                    str(build / "CPackConfig.cmake")],
-                   check=True, cwd=build, stdout=subprocess.DEVNULL)
-    debs = list(tmp_path.glob("*.deb"))
-    assert len(debs) == 1, debs
-    deb = str(debs[0])
-
-    listing = subprocess.run(["dpkg-deb", "-c", deb], check=True, capture_output=True,
-                             text=True).stdout
-    files = {line.split()[-1].lstrip(".") for line in listing.splitlines()
-             if not line.startswith("d")}
-    toolkits = built_toolkits(build)
-    expected = {f"/usr/lib/brelkit/{t}.so" for t in toolkits}
-    if (build / PANEL).exists():
-        expected.add(f"/usr/bin/{PANEL}")
-    assert {f for f in files if not f.startswith("/usr/share/")} == expected
-
-    depends = subprocess.run(["dpkg-deb", "-f", deb, "Depends"], check=True,
-                             capture_output=True, text=True).stdout
-    names = {d.split()[0] for d in re.split(r"[,|]", depends) if d.strip()}
-    wanted = {"libc6", "libstdc++6"}
-    if "konsel" in toolkits:
-        wanted.add("libncursesw6")
-    if "vistrel" in toolkits:
-        wanted |= {"libqt6widgets6", "qt6-qpa-plugins"}
-    if (build / PANEL).exists():
-        wanted.add("libcurl4")
-    assert wanted <= names, depends
