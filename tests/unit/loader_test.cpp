@@ -134,8 +134,9 @@ TEST_F(Loader, WorkingFolderIsSkippedOutsideTheProgramsFolder) {
     const auto lines = linesOf([] { me.rootNode->LoadToolkit("kit"); });
     debugPlugin = false;
     testing::setWorkingFolderSearched(true);
-    EXPECT_THAT(lines, Contains("brel/gui searchPaths() skipping toolkit/kit.so as the working directory is not "
-                                "the program's folder"));
+    EXPECT_THAT(lines,
+                Contains("brel/gui searchPaths() skipping toolkit/kit.so as the working directory is not "
+                         "the program's folder"));
     EXPECT_THAT(lines, Not(Contains(HasSubstr("as filename toolkit/kit.so"))));
     ASSERT_NE(listed("kit"), nullptr);
     EXPECT_EQ(listed("kit")->filename, at.string());

@@ -119,7 +119,8 @@ TEST(PanelArgs, ValueForms) {
         EXPECT_EQ(args.LogArg.Log, c.log);
     }
     for (const std::vector<const char*>& argv : std::vector<std::vector<const char*>>{
-             {"--bar", "--bar"}, {"--demo", "--gui-debug", "--demo", "--gui-debug", "--gui-verbose", "--gui-verbose"}}) {
+             {"--bar", "--bar"},
+             {"--demo", "--gui-debug", "--demo", "--gui-debug", "--gui-verbose", "--gui-verbose"}}) {
         panel::Args args;
         const panel::ParseOutcome out = parse(argv, args);
         EXPECT_FALSE(out.status) << out.output;  // a repeated flag is still set
@@ -134,10 +135,11 @@ TEST(PanelArgs, VersionNamesTheBuildAndItsLibraries) {
         const panel::ParseOutcome out = parse(argv, args);
         ASSERT_TRUE(out.status);
         EXPECT_EQ(*out.status, 0);
-        EXPECT_THAT(out.output, ::testing::MatchesRegex("brel-cloudflare [0-9]+\\.[0-9]+\\.[0-9]+ \\([^)]+\\)\n"
-                                                        "libcurl [0-9.]+\n"
-                                                        "simdjson [0-9.]+\n"
-                                                        "toolkit: none loaded; .*\n"));
+        EXPECT_THAT(out.output,
+                    ::testing::MatchesRegex("brel-cloudflare [0-9]+\\.[0-9]+\\.[0-9]+ \\([^)]+\\)\n"
+                                            "libcurl [0-9.]+\n"
+                                            "simdjson [0-9.]+\n"
+                                            "toolkit: none loaded; .*\n"));
     }
 }
 

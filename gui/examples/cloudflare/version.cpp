@@ -1,7 +1,6 @@
 #include "gui/examples/cloudflare/version.hpp"
 
 #include <curl/curl.h>
-
 #include <simdjson.h>
 
 #include "brel/build_version.hpp"
