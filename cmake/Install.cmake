@@ -29,7 +29,7 @@ if(TARGET vistrel)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/brel.svg
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT desktop)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/brel.png
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps COMPONENT desktop)
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/128x128/apps COMPONENT desktop)
   install(FILES ${PROJECT_SOURCE_DIR}/packaging/brel-desktop.lintian-overrides
           DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME brel-desktop COMPONENT desktop)
 endif()

@@ -75,7 +75,7 @@ def test_two_packages_split_console_and_desktop(packages):
     }
     assert files["brel-desktop"] == {
         "/usr/lib/brelkit/vistrel.so", "/usr/share/applications/brel.desktop",
-        "/usr/share/icons/hicolor/scalable/apps/brel.svg", "/usr/share/icons/hicolor/256x256/apps/brel.png",
+        "/usr/share/icons/hicolor/scalable/apps/brel.svg", "/usr/share/icons/hicolor/128x128/apps/brel.png",
         "/usr/share/lintian/overrides/brel-desktop",
         doc.format("brel-desktop", "copyright"), doc.format("brel-desktop", "changelog.Debian.gz"),
     }

@@ -7,7 +7,9 @@ if(X11_FOUND AND TARGET vistrel)
   target_link_libraries(wm_close PRIVATE X11::X11)
   add_dependencies(e2e_programs vistrel wm_close)
 endif()
-if(TEST e2e_test_vistrel)
-  # Qt is not built with the sanitizers; see tests/unit/vistrel.cmake.
-  set_property(TEST e2e_test_vistrel APPEND PROPERTY LABELS qt)
-endif()
+foreach(test IN ITEMS e2e_test_vistrel e2e_test_window_class)
+  if(TEST ${test})
+    # Qt is not built with the sanitizers; see tests/unit/vistrel.cmake.
+    set_property(TEST ${test} APPEND PROPERTY LABELS qt)
+  endif()
+endforeach()
