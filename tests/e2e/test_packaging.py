@@ -147,6 +147,9 @@ def readelf(*args) -> str:
 def test_every_elf_file_is_hardened(packages):
     if shutil.which("readelf") is None:
         pytest.skip("needs readelf")
+    cache = (packages["build"] / "CMakeCache.txt").read_text(errors="replace")
+    if re.search(r"^CMAKE_BUILD_TYPE:\w+=Debug$", cache, re.M):
+        pytest.skip("a Debug build has no _FORTIFY_SOURCE (it needs the optimiser)")
     files = elf_files(packages["root"])
     assert {f.name for f in files} == {PANEL, "nocui.so", "konsel.so", "vistrel.so"}
     for f in files:
