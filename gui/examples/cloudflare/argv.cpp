@@ -106,61 +106,6 @@ std::string reason(const CLI::ParseError& e) {
     return text;
 }
 
-const OptionRow* findRow(std::string_view name) {
-    for (const OptionRow& row : optionRows) {
-        if (row.name == name) {
-            return &row;
-        }
-    }
-    return nullptr;
-}
-
-// A word that names an option rather than a value: a dash and something
-// that is not a dash ("-" and "--" stay values).
-bool looksLikeOption(std::string_view word) {
-    return word.size() > 1 && word.front() == '-' && word.find_first_not_of('-') != std::string_view::npos;
-}
-
-// The words as CLI11 is to see them, or the reason the line is malformed.
-// CLI11 takes an option's required value whatever the next word is, so
-// `--user -h` would set User to "-h"; here an option word after an option
-// that needs a value means that value is missing. `--name=value` is split
-// into two words, so `--name=` gives the empty value as `--name ""` does.
-struct Words {
-    std::vector<std::string> words;
-    std::string error;  // not empty: the reason after "error:"
-};
-
-Words prepareWords(int argc, const char* const* argv) {
-    Words out;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view word = argv[i] != nullptr ? argv[i] : "";
-        const auto eq = word.find('=');
-        const OptionRow* row = findRow(word.substr(0, eq));
-        if (row == nullptr || row->placeholder.empty()) {
-            out.words.emplace_back(word);  // flags, unknown words: CLI11 judges them
-            continue;
-        }
-        out.words.emplace_back(row->name);
-        if (eq != std::string_view::npos) {
-            out.words.emplace_back(word.substr(eq + 1));
-            continue;
-        }
-        if (i + 1 >= argc || argv[i + 1] == nullptr || looksLikeOption(argv[i + 1])) {
-            out.error = std::string(row->name) + ": 1 required " + std::string(row->placeholder) + " missing";
-            return out;
-        }
-        // The value, and for the list option every further value up to the
-        // next option word.
-        out.words.emplace_back(argv[++i]);
-        const bool list = row->name == gui::logOption.name;
-        while (list && i + 1 < argc && argv[i + 1] != nullptr && !looksLikeOption(argv[i + 1])) {
-            out.words.emplace_back(argv[++i]);
-        }
-    }
-    return out;
-}
-
 }  // namespace
 
 std::string usageLine(std::string_view program) {
@@ -207,14 +152,12 @@ ParseOutcome parseArgs(int argc, const char* const* argv, Args& args) {
     // manual page names it.
     app.set_version_flag("--version,-V", [] { return versionText(); });
 
-    Words words = prepareWords(argc, argv);
+    gui::CommandWords words = gui::commandWords(app, argc, argv);
     if (!words.error.empty()) {
         return {255, usageLine(program) + "\nerror: " + words.error + "\n"};
     }
-    // CLI11 takes the words last first.
-    std::vector<std::string> reversed(words.words.rbegin(), words.words.rend());
     try {
-        app.parse(std::move(reversed));
+        app.parse(std::move(words.reversed));
     } catch (const CLI::CallForHelp&) {
         return {0, helpText(program)};
     } catch (const CLI::CallForVersion& v) {
