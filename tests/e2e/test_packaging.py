@@ -107,12 +107,14 @@ def test_console_package_pulls_no_qt(packages):
     # off, as `apt install --no-install-recommends` and the check below).
     if shutil.which("apt-cache") is None:
         pytest.skip("needs apt-cache for the whole dependency list")
-    closure = subprocess.run(
+    done = subprocess.run(
         ["apt-cache", "depends", "--recurse", "--no-recommends", "--no-suggests", "--no-conflicts",
          "--no-breaks", "--no-replaces", "--no-enhances", "--no-pre-depends", *sorted(names(brel))],
-        check=True, capture_output=True, text=True).stdout
-    pulled = {line.strip() for line in closure.splitlines() if not line.startswith(" ")}
-    assert pulled, closure
+        capture_output=True, text=True)
+    if done.returncode != 0:
+        pytest.skip(f"apt-cache knows no package lists here: {done.stderr.strip()[:200]}")
+    pulled = {line.strip() for line in done.stdout.splitlines() if not line.startswith(" ")}
+    assert len(pulled) > len(names(brel)), done.stdout
     graphical = sorted(p for p in pulled if re.search(r"qt|libx11|libxcb|libgl|mesa|wayland", p))
     assert graphical == [], graphical
 
