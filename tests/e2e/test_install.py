@@ -10,7 +10,7 @@ from pathlib import Path
 
 import pytest
 
-from harness import HOME_TOOLKITS, Program, _sanitized, build_dir
+from harness import HOME_TOOLKITS, Program, build_dir
 
 PANEL = "brel-cloudflare"
 TOOLKITS = ("nocui", "konsel", "vistrel")
