@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
     std::string stateDir;
     std::string logPath;
     std::int64_t zonesPerPage = 20, recordsPerPage = 100;
+    std::string compression = "gzip";
     std::string faultMode;
     std::int64_t faultSkip = 0;
     std::int64_t faultDelay = -1;
@@ -101,6 +102,10 @@ int main(int argc, char** argv) {
     app.add_option("--records-per-page", recordsPerPage, "Default page size of the record list")
         ->capture_default_str()
         ->check(CLI::Range(1, 5000000));
+    app.add_option("--compression", compression,
+                   "gzip: answers compressed for clients that offer gzip, as the API does; off: never")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"gzip", "off"}));
     app.add_option("--fault", faultMode, "Misbehave on every API request: 429, slow, silent, html or broken")
         ->check(CLI::IsMember({"429", "slow", "silent", "html", "broken"}));
     app.add_option("--fault-skip", faultSkip, "API requests answered normally before --fault starts")
@@ -135,6 +140,7 @@ int main(int argc, char** argv) {
     }
     ctx->zonesPerPage = zonesPerPage;
     ctx->recordsPerPage = recordsPerPage;
+    ctx->compress = compression == "gzip";
     if (data.empty()) {
         ctx->store.LoadSample();
     } else {
