@@ -6,7 +6,8 @@ and the CPU it spends serving a whole 50,000-record listing.
 
 Latency: one client on one kept connection sends --requests GETs of one zone
 and of one 100-record page, over HTTP and over HTTPS; the median and the 99th
-percentile are the client's round trip, so they bound what the sandbox adds.
+percentile are the client's round trip, so they bound what the sandbox adds,
+and the sandbox's CPU per request is read from /proc.
 Listing: a zone of 50,000 records from a --data file, every page read over
 HTTPS on one connection (gzip offered and decoded, as clients do), at 100 and
 5,000 records a page, with the sandbox's compression on and off; the
@@ -86,19 +87,21 @@ def latency(binary, requests):
             for _ in range(50):
                 get(conn, sb.headers, path)
             times = []
+            cpu = sb.cpu_ms()
             for _ in range(requests):
                 t = time.perf_counter()
                 get(conn, sb.headers, path)
                 times.append((time.perf_counter() - t) * 1e6)
+            cpu = (sb.cpu_ms() - cpu) * 1000 / requests
             times.sort()
-            rows.append((scheme, what, statistics.median(times), times[int(len(times) * 0.99)]))
+            rows.append((scheme, what, statistics.median(times), times[int(len(times) * 0.99)], cpu))
         conn.close()
         sb.close()
     print(f"Round trip on one kept connection, {requests} requests each (µs):")
-    print("| scheme | request | median | p99 |")
-    print("|---|---|---|---|")
-    for scheme, what, median, p99 in rows:
-        print(f"| {scheme} | {what} | {median:.0f} | {p99:.0f} |")
+    print("| scheme | request | median | p99 | sandbox CPU per request |")
+    print("|---|---|---|---|---|")
+    for scheme, what, median, p99, cpu in rows:
+        print(f"| {scheme} | {what} | {median:.0f} | {p99:.0f} | {cpu:.0f} |")
 
 
 def listing(binary, data, node):
