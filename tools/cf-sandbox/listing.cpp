@@ -219,7 +219,8 @@ std::optional<APIFailure> ListRecords(const Zone& zone, const httplib::Request& 
             return f == "name" ? r.name : f == "content" ? r.content : r.comment;
         };
         for (const std::string& op : ops) {
-            std::string param = op == "exact" && req.has_param(f) ? f : f + "." + op;
+            std::string param = f;
+            if (op != "exact" || !req.has_param(f)) param.append(".").append(op);
             if (!req.has_param(param)) continue;
             std::string value = req.get_param_value(param);
             if (f == "name" && value.size() > 1 && value.back() == '.') value.pop_back();
@@ -246,7 +247,7 @@ std::optional<APIFailure> ListRecords(const Zone& zone, const httplib::Request& 
         tests.emplace_back([tagTests, tagAny](const Record& r) { return passes(tagTests, tagAny, r); });
     }
     std::string search = req.has_param("search") ? Lower(req.get_param_value("search")) : "";
-    auto found_in = [&search](const Record& r) {
+    auto foundBySearch = [&search](const Record& r) {
         auto has = [&](const std::string& s) { return Lower(s).find(search) != std::string::npos; };
         return has(r.name) || has(r.content) || has(r.comment) || std::any_of(r.tags.begin(), r.tags.end(), has);
     };
@@ -264,7 +265,7 @@ std::optional<APIFailure> ListRecords(const Zone& zone, const httplib::Request& 
     std::vector<const Record*> found;
     found.reserve(zone.records.size());
     for (const Record& r : zone.records) {
-        if (passes(tests, any, r) && (search.empty() || found_in(r))) found.push_back(&r);
+        if (passes(tests, any, r) && (search.empty() || foundBySearch(r))) found.push_back(&r);
     }
     if (req.has_param("order")) {
         std::string order = req.get_param_value("order");
