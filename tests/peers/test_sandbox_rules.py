@@ -164,6 +164,10 @@ EXCLUSIVITY = [
     ("same MX with another priority",
      {"type": "MX", "name": "@", "content": "mail.example.com", "priority": 20}, []),
     ("identical MX", {"type": "MX", "name": "@", "content": "mail.example.com", "priority": 10}, [81057]),
+    ("identical MX, host in another case",
+     {"type": "MX", "name": "@", "content": "MAIL.example.com.", "priority": 10}, [81057]),
+    ("TXT differing in case only", {"type": "TXT", "name": "@", "content": "\"V=SPF1 MX -ALL\""}, []),
+    ("AAAA written long", {"type": "AAAA", "name": "@", "content": "2001:0db8:0000::0001"}, [81057]),
 ]
 
 
