@@ -65,3 +65,16 @@ def test_compression_off():
         assert raw_get(server, "br, gzip, deflate")[0] is None
     finally:
         server.close()
+
+
+def test_the_log_names_each_request_s_connection(sandbox):
+    """Requests of one kept connection share the client's port in the log."""
+    conn = sandbox.connection()
+    conn.request("DELETE", "/__sandbox/requests")
+    conn.getresponse().read()
+    for _ in range(3):
+        sandbox.request("GET", "/zones")
+    conn.request("GET", "/__sandbox/requests")
+    entries = json.loads(conn.getresponse().read())
+    assert len(entries) == 3
+    assert {e["peer_port"] for e in entries} == {conn.sock.getsockname()[1]}

@@ -92,6 +92,7 @@ void logRequest(Context& ctx, const httplib::Request& req) {
         }
     }
     r.authOK = Accepted(ctx.credentials, req);
+    r.peerPort = req.remote_port;
     ctx.log.Add(std::move(r));
 }
 
