@@ -71,8 +71,10 @@ PAGES = [
     ("last page", {"page": 3}, {"page": 3, "per_page": 100, "count": 50, "total_count": 250, "total_pages": 3}),
     ("past the last page", {"page": 9}, {"page": 9, "per_page": 100, "count": 0, "total_count": 250,
                                          "total_pages": 3}),
-    ("below the smallest page", {"per_page": 2}, {"page": 1, "per_page": 5, "count": 5, "total_count": 250,
-                                                  "total_pages": 50}),
+    ("one a page", {"per_page": 1, "page": 250}, {"page": 250, "per_page": 1, "count": 1, "total_count": 250,
+                                                 "total_pages": 250}),
+    ("above the largest page", {"per_page": 9000000}, {"page": 1, "per_page": 5000000, "count": 250,
+                                                       "total_count": 250, "total_pages": 1}),
     ("a filtered page", {"type": "A", "per_page": 50, "page": 2},
      {"page": 2, "per_page": 50, "count": 50, "total_count": 125, "total_pages": 3}),
 ]
