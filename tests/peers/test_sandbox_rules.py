@@ -96,6 +96,15 @@ def test_validation(sandbox, zone, body, expected):
         assert answer["errors"][0]["error_chain"][0]["message"] == "priority is a required field"
 
 
+def test_a_proxied_record_s_ttl_is_automatic(sandbox, zone):
+    status, answer = create(sandbox, zone, {"type": "A", "name": "f-px", "content": "192.0.2.70", "ttl": 3600,
+                                            "proxied": True})
+    assert status == 200 and answer["result"]["ttl"] == 1, answer
+    path = f"/zones/{zone}/dns_records/{answer['result']['id']}"
+    status, answer = sandbox.request("PATCH", path, {"proxied": False, "ttl": 600})
+    assert (answer["result"]["proxied"], answer["result"]["ttl"]) == (False, 600), answer
+
+
 def test_records_come_back_with_every_field(sandbox, zone):
     status, answer = create(sandbox, zone, {"type": "MX", "name": "f-mx", "content": "mx.example.net.",
                                             "priority": 20, "ttl": 300, "comment": "mail",

@@ -265,6 +265,9 @@ std::optional<APIFailure> BuildRecord(const Zone& zone, const RecordInput& in, R
     if (r.ttl != 1 && (r.ttl < 60 || r.ttl > 86400)) {
         return Failure(400, 9021, "Invalid TTL. Must be between 60 and 86,400 seconds, or 1 for Automatic.");
     }
+    // A proxied record's TTL is Cloudflare's: the API takes any valid one and
+    // stores Automatic.
+    if (r.proxied) r.ttl = 1;
     r.comment = in.comment.value_or("");
     if (r.comment.size() > maxComment) {
         return Invalid("comment must be at most " + std::to_string(maxComment) + " characters");
