@@ -107,11 +107,16 @@ def test_vistrel_user_path(sandbox, cf, display):
     display.key("ctrl+a")
     display.type("2001:db8::10")
     p.wait_for_line(re.compile(r"\"content\": \"2001:db8::10\""))  # a line of the body
+    click("name")  # the sample's www is a CNAME, which no other record may join
+    display.key("ctrl+a")
+    display.type("v6")
+    p.wait_for_line(re.compile(r"\"name\": \"v6\""))
     click("Save")
     p.wait_for_line("curl() END")
     assert '"proxied": true' in posted(cf)[0]["body"]
     wait_until(lambda: any(l.startswith("result = ") for l in p.lines()) or None, what="the answer")
     assert posted(cf)[0]["auth_ok"] is True  # the environment's key, so the record is made
+    assert any(l.startswith("result = ") and '"success":true' in l for l in p.lines())
     window_shot(display, dialog, shots / "panel-vistrel-dialog.png")
 
     helper = sandbox.build / "tests" / "wm_close"
