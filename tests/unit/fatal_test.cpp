@@ -58,7 +58,7 @@ TEST(FatalDeathTest, UncaughtEndsWithStatusTwoAndTheStack) {
 TEST(FatalDeathTest, UncaughtOnAnotherThreadToo) {
     EXPECT_EXIT(
         {
-            startTask([] { failDeepInside(); });
+            startTask("fatal-test", [] { failDeepInside(); });
             for (;;) {
                 pause();
             }
