@@ -127,9 +127,9 @@ void Watchdog() {
 
 void startEventLoop() {
     callbackRunner = new TaskRunner(maxCallbacks, [](std::function<void()> work) {
-        return tryStartThread("brel-callback", std::move(work));
+        return tryStartThread(std::move(work), "brel-callback");
     });
-    startTask("brel-events", watchCallback);
+    startTask(watchCallback, "brel-events");
 }
 
 }  // namespace gui

@@ -10,7 +10,7 @@
 
 namespace gui {
 
-bool tryStartThread(const char* name, std::function<void()> fn) noexcept {
+bool tryStartThread(std::function<void()> fn, const char* name) noexcept {
     try {
         std::thread([name, fn = std::move(fn)] {
             ::pthread_setname_np(::pthread_self(), name);
@@ -24,9 +24,9 @@ bool tryStartThread(const char* name, std::function<void()> fn) noexcept {
     }
 }
 
-void startTask(const char* name, std::function<void()> fn) {
+void startTask(std::function<void()> fn, const char* name) {
     auto pause = std::chrono::milliseconds(10);
-    for (bool first = true; !tryStartThread(name, fn); first = false) {
+    for (bool first = true; !tryStartThread(fn, name); first = false) {
         if (first) {
             log(logError, "startTask() no thread can be started for", name, "now; retrying");
         }

@@ -10,11 +10,11 @@ namespace gui {
 // returns true; returns false, having started nothing, when the system cannot
 // make a thread now (EAGAIN: a thread or memory limit). An exception that
 // escapes fn ends the process through the terminate handler.
-[[nodiscard]] bool tryStartThread(const char* name, std::function<void()> fn) noexcept;
+[[nodiscard]] bool tryStartThread(std::function<void()> fn, const char* name) noexcept;
 
 // For the fixed threads of the start-up: tryStartThread, retried with a
 // growing pause while the system cannot make a thread (one log line when the
 // first attempt fails). Returns once the thread runs.
-void startTask(const char* name, std::function<void()> fn);
+void startTask(std::function<void()> fn, const char* name = "brel-task");
 
 }  // namespace gui

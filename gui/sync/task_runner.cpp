@@ -10,7 +10,7 @@
 namespace gui {
 
 TaskRunner::TaskRunner(std::size_t limit, Starter starter) : limit_(limit), starter_(std::move(starter)) {
-    startTask("brel-retry", [this] { retryLoop(); });
+    startTask([this] { retryLoop(); }, "brel-retry");
 }
 
 void TaskRunner::submit(std::function<void()> fn) {

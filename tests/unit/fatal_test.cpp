@@ -58,7 +58,7 @@ TEST(FatalDeathTest, UncaughtEndsWithStatusTwoAndTheStack) {
 TEST(FatalDeathTest, UncaughtOnAnotherThreadToo) {
     EXPECT_EXIT(
         {
-            startTask("fatal-test", [] { failDeepInside(); });
+            startTask([] { failDeepInside(); });
             for (;;) {
                 pause();
             }

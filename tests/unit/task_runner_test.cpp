@@ -56,7 +56,7 @@ struct Gate {
 };
 
 TaskRunner::Starter realThreads() {
-    return [](std::function<void()> fn) { return tryStartThread("test-task", std::move(fn)); };
+    return [](std::function<void()> fn) { return tryStartThread(std::move(fn), "test-task"); };
 }
 
 bool eventually(const std::function<bool()>& condition) {
@@ -136,7 +136,7 @@ TEST(TaskRunner, AThreadThatCannotBeMadeIsRetriedAndNothingIsLost) {
             ++*refused;
             return false;
         }
-        return tryStartThread("test-task", std::move(fn));
+        return tryStartThread(std::move(fn), "test-task");
     });
     for (int i = 0; i < 50; ++i) {
         r->submit([ran] { ++*ran; });
