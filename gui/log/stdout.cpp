@@ -3,9 +3,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <mutex>
 #include <string>
+#include <system_error>
 
 #include "gui/log/log.hpp"
 
@@ -13,19 +12,17 @@ namespace gui {
 
 void WriteStdout(std::string_view text) {
     static std::atomic<bool> broken{false};
-    static std::mutex mutex;  // keeps each text whole against another's
     if (broken.load()) {
         return;
     }
+    // No lock of ours: stdio's own keeps each fwrite whole, and a pipe nobody
+    // reads may hold this call as long as it likes.
     int error = 0;
-    {
-        std::lock_guard lock(mutex);
-        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
-            error = errno;
-        }
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+        error = errno;
     }
     if (error != 0 && !broken.exchange(true)) {
-        log(logError, "WriteStdout() standard output failed (" + std::string(std::strerror(error)) +
+        log(logError, "WriteStdout() standard output failed (" + std::generic_category().message(error) +
                           "); what the program writes there from now on is dropped");
     }
 }

@@ -24,7 +24,7 @@ bool tryStartThread(std::function<void()> fn, const char* name) noexcept {
     }
 }
 
-void startTask(std::function<void()> fn, const char* name) {
+void startTask(const std::function<void()>& fn, const char* name) {
     auto pause = std::chrono::milliseconds(10);
     for (bool first = true; !tryStartThread(fn, name); first = false) {
         if (first) {

@@ -15,6 +15,6 @@ namespace gui {
 // For the fixed threads of the start-up: tryStartThread, retried with a
 // growing pause while the system cannot make a thread (one log line when the
 // first attempt fails). Returns once the thread runs.
-void startTask(std::function<void()> fn, const char* name = "brel-task");
+void startTask(const std::function<void()>& fn, const char* name = "brel-task");
 
 }  // namespace gui

@@ -6,6 +6,7 @@ thread limit."""
 import os
 import re
 import shutil
+import signal
 import socket
 import subprocess
 import tempfile
@@ -67,9 +68,10 @@ def test_the_process_is_not_dumpable_and_writes_no_core(sandbox):
     if os.geteuid() != 0:
         # A process that is not dumpable has its /proc files owned by root.
         assert os.stat(f"/proc/{pid}/status").st_uid == 0
-    # A crash (SIGSEGV by hand) leaves no core file in the working folder.
-    os.kill(pid, 11)
-    panel.program.proc.wait(TIMEOUT)
+    # A signal whose default is a core dump (SIGQUIT: the sanitizers leave it
+    # alone) leaves no core file in the working folder.
+    os.kill(pid, signal.SIGQUIT)
+    assert panel.program.proc.wait(TIMEOUT) == -signal.SIGQUIT
     assert not [p for p in sandbox.cwd.iterdir() if p.name.startswith("core")]
 
 
@@ -197,7 +199,7 @@ def test_a_flood_of_presses_holds_at_most_64_callback_threads(flood_sandbox, npr
         seconds = float(os.environ.get("BREL_FLOOD_SECONDS", "5"))
         presses, most = 0, baseline
         deadline = time.monotonic() + seconds
-        cap = int(os.environ.get("BREL_FLOOD_PRESSES", "3000"))  # so the drain below stays short
+        cap = int(os.environ.get("BREL_FLOOD_PRESSES", "0")) or float("inf")
         while time.monotonic() < deadline and presses < cap:
             ui.event(button)
             presses += 1

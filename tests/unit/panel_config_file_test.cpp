@@ -29,8 +29,9 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
-    std::string write(const std::string& content, std::filesystem::perms mode = std::filesystem::perms::owner_read |
-                                                                                std::filesystem::perms::owner_write) {
+    std::string write(const std::string& content,
+                      std::filesystem::perms mode = std::filesystem::perms::owner_read |
+                                                    std::filesystem::perms::owner_write) {
         const auto path = dir_ / "cloudflare";
         std::ofstream(path, std::ios::binary) << content;
         std::filesystem::permissions(path, mode);
@@ -191,8 +192,8 @@ TEST_F(ConfigFile, HostileFilesAreRefusedOrReadWithinTheLimits) {
          (dir_ / "urandom").string() + " is a character device, not a regular file"},
         {"a directory", dir_.string(), dir_.string() + " is a directory, not a regular file"},
         {"a 1 GB file is refused unread", huge,
-         huge + " is " + std::to_string(std::uintmax_t{1} << 30) + " bytes; a configuration file may be at most " +
-             limit},
+         huge + " is " + std::to_string(std::uintmax_t{1} << 30) +
+             " bytes; a configuration file may be at most " + limit},
         {"a 10 MB line", tenMB, tenMB + " is 10000007 bytes; a configuration file may be at most " + limit},
     };
     for (const Case& c : cases) {
@@ -244,8 +245,8 @@ TEST_F(ConfigFile, AFileOpenToOthersIsStillReadWithOneWarning) {
         std::vector<std::string> expected = {"readFileLineByLine() = " + file};
         if (!c.shown.empty()) {
             expected.push_back("readFileLineByLine() warning: " + file +
-                               " holds API keys and is open to group or others (mode " + c.shown + "): chmod 600 " +
-                               file);
+                               " holds API keys and is open to group or others (mode " + c.shown +
+                               "): chmod 600 " + file);
         }
         expected.emplace_back("readFileLineByLine() = d z *** e");
         EXPECT_EQ(lines, expected);
@@ -265,7 +266,8 @@ TEST_F(ConfigFile, ItsPlaceFollowsXdgConfigHomeThenHome) {
     const std::vector<Case> cases = {
         {"XDG_CONFIG_HOME wins", d + "/xdg", d + "/home", d + "/xdg/brel/cloudflare", false},
         {"XDG_CONFIG_HOME without HOME", d + "/xdg", std::nullopt, d + "/xdg/brel/cloudflare", false},
-        {"a relative XDG_CONFIG_HOME is ignored", "xdg", d + "/home", d + "/home/.config/brel/cloudflare", false},
+        {"a relative XDG_CONFIG_HOME is ignored", "xdg", d + "/home", d + "/home/.config/brel/cloudflare",
+         false},
         {"an empty XDG_CONFIG_HOME is ignored", "", d + "/home", d + "/home/.config/brel/cloudflare", false},
         {"HOME alone", std::nullopt, d + "/home", d + "/home/.config/brel/cloudflare", false},
         {"HOME a file", std::nullopt, d + "/file", d + "/file/.config/brel/cloudflare", false},

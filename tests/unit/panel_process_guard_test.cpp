@@ -1,8 +1,6 @@
 // What the panel sets about its process before it holds a key: SIGPIPE
 // ignored (a closed pipe is a failed write, not the end), not dumpable, no
 // core file.
-#include "gui/examples/cloudflare/process_guard.hpp"
-
 #include <gtest/gtest.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -10,6 +8,8 @@
 
 #include <cerrno>
 #include <csignal>
+
+#include "gui/examples/cloudflare/process_guard.hpp"
 
 namespace {
 

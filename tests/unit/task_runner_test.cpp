@@ -119,8 +119,9 @@ TEST(TaskRunner, OneLineWhenTheQueueFirstHoldsMoreThanAThousand) {
             r->submit([gate] { gate->pass(0); });
         }
     });
-    EXPECT_EQ(lines, std::vector<std::string>{"brel/gui doCustom() 1001 callbacks wait for one of the 2 running "
-                                              "ones to end; they run in order"});
+    EXPECT_EQ(lines,
+              std::vector<std::string>{"brel/gui doCustom() 1001 callbacks wait for one of the 2 running "
+                                       "ones to end; they run in order"});
     gate->release();
     EXPECT_TRUE(gate->waitStarted(static_cast<int>(TaskRunner::crowdedQueue + 500)));
 }
@@ -154,7 +155,9 @@ TEST(TaskRunner, AThreadThatCannotBeMadeIsRetriedAndNothingIsLost) {
     EXPECT_TRUE(eventually([&] { return ran->load() == 51; }));
     const auto lines = testing::stderrLines(::testing::internal::GetCapturedStderr());
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const std::string& l) { return l.find("no thread can be started") != std::string::npos; }),
+                            [](const std::string& l) {
+                                return l.find("no thread can be started") != std::string::npos;
+                            }),
               1);
     EXPECT_THAT(lines, Contains(HasSubstr("doCustom() threads start again")));
 }

@@ -132,7 +132,8 @@ std::optional<std::string> readFileLineByLine(const std::string& filename, ZoneM
     if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-        gui::LogLine("readFileLineByLine() warning:", filename, "holds API keys and is open to group or others (mode",
+        gui::LogLine("readFileLineByLine() warning:", filename,
+                     "holds API keys and is open to group or others (mode",
                      std::string(mode) + "): chmod 600", filename);
     }
     return readZoneLines(fd, map, [](const std::string& line) { gui::LogLine(line); });

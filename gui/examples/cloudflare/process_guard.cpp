@@ -5,13 +5,16 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
+#include <string>
+#include <system_error>
 
 namespace panel {
 
 std::vector<std::string> guardProcess() {
     std::vector<std::string> failed;
-    const auto fail = [&](const char* what) { failed.push_back(std::string(what) + ": " + std::strerror(errno)); };
+    const auto fail = [&](const char* what) {
+        failed.push_back(std::string(what) + ": " + std::generic_category().message(errno));
+    };
     if (std::signal(SIGPIPE, SIG_IGN) == SIG_ERR) {
         fail("guardProcess() cannot ignore SIGPIPE");
     }
