@@ -17,7 +17,7 @@ from pathlib import Path
 import pytest
 
 from harness import TIMEOUT, Client, Program, Sandbox, build_dir, sanitizer_report, strip_stamps, wait_until
-from panel_harness import LAST_WIDGET, PANEL, Panel, start_panel
+from panel_harness import LAST_WIDGET, PANEL, Panel, sanitized, start_panel
 
 STDOUT_FAILED = re.compile(r"^brel/gui WriteStdout\(\) standard output failed \(Broken pipe\)")
 
@@ -211,7 +211,11 @@ def test_a_flood_of_presses_holds_at_most_64_callback_threads(flood_sandbox, npr
               f"RSS {rss0} -> {rss1} KiB")
         assert program.running(), f"status {program.proc.returncode}:\n{program.tail()}"
         assert most <= min(baseline + 64, limit), f"{most} threads with {baseline} before the flood"
-        assert rss1 - rss0 < 200 * 1024
+        if not sanitized():
+            # The waiting presses themselves (a few dozen bytes each) and no
+            # more: no thread stacks, no copies. The sanitizers hold freed
+            # memory back in their quarantine, so their figure says nothing.
+            assert rss1 - rss0 < 64 * 1024 + presses * 64 // 1024
         waiting = program.count(re.compile(r"^brel/gui doCustom\(\) \d+ callbacks wait for one of the 64"))
         assert waiting == (1 if presses > 64 + 1000 else 0) or (starved and waiting <= 1)
         if starved:
@@ -225,6 +229,7 @@ def test_a_flood_of_presses_holds_at_most_64_callback_threads(flood_sandbox, npr
                    what="the callback threads to end")
         assert program.running()
         assert program.count("getZones()") == presses
+        print(f"drained: RSS {int(proc_status(pid)['VmRSS'].split()[0])} KiB")
     finally:
         server.close()
         program.kill()
