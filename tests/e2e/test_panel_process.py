@@ -22,6 +22,19 @@ from panel_harness import LAST_WIDGET, PANEL, Panel, sanitized, start_panel
 STDOUT_FAILED = re.compile(r"^brel/gui WriteStdout\(\) standard output failed \(Broken pipe\)")
 
 
+def linked_panel(sb: Sandbox) -> Path:
+    """The built panel linked into the working folder: the library looks for
+    toolkit/ there only when it is the program's own folder, as in the build
+    tree. A copy where the build lies on another file system."""
+    target = sb.cwd / PANEL
+    if not target.exists():
+        try:
+            os.link(build_dir() / PANEL, target)
+        except OSError:
+            shutil.copy2(build_dir() / PANEL, target)
+    return target
+
+
 def proc_status(pid: int) -> dict:
     out = {}
     for line in Path(f"/proc/{pid}/status").read_text().splitlines():
@@ -38,7 +51,7 @@ def test_a_closed_pipe_on_standard_output_is_one_line_and_the_program_goes_on(sa
     os.close(reader)
     stderr_path = sandbox.root / "stderr.txt"
     with open(stderr_path, "wb") as err:
-        proc = subprocess.Popen([str(build_dir() / PANEL), "--gui", "nocui"], cwd=sandbox.cwd,
+        proc = subprocess.Popen([str(linked_panel(sandbox)), "--gui", "nocui"], cwd=sandbox.cwd,
                                 env=sandbox.environment(), stdin=subprocess.DEVNULL, stdout=writer, stderr=err)
     os.close(writer)
     try:
@@ -185,7 +198,7 @@ def test_a_flood_of_presses_holds_at_most_64_callback_threads(flood_sandbox, npr
     for name in ("ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"):
         if name in os.environ:
             env[name] = re.sub(r"log_path=[^:]*", f"log_path={reports}/report", os.environ[name])
-    program = Program(sb, prefix + [str(build_dir() / PANEL), "--gui", "nocui"], sb.environment(env))
+    program = Program(sb, prefix + [str(linked_panel(sb)), "--gui", "nocui"], sb.environment(env))
     sb.programs.append(program)
     try:
         ui = program.client()
