@@ -5,6 +5,7 @@ add_library(panel_config_fuzz STATIC
   ${ROOT}/gui/examples/cloudflare/config_file.cpp
   ${ROOT}/gui/examples/cloudflare/zones.cpp
   ${ROOT}/gui/log/log.cpp
+  ${ROOT}/gui/log/stdout.cpp
 )
 target_include_directories(panel_config_fuzz PUBLIC ${ROOT})
 target_compile_options(panel_config_fuzz PRIVATE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)

@@ -6,8 +6,17 @@
 #include "gui/locks_internal.hpp"
 #include "gui/log/log.hpp"
 #include "gui/sync/task.hpp"
+#include "gui/sync/task_runner.hpp"
 
 namespace gui {
+
+namespace {
+
+// The callbacks' threads. Made by the start-up before the event loop runs,
+// never destroyed (its threads use it to the end).
+TaskRunner* callbackRunner = nullptr;
+
+}  // namespace
 
 void watchCallback() {
     log(logInfo, "watchCallback() START");
@@ -99,7 +108,7 @@ void doCustom(Node* n) {
         log(debugError, "Custom() = nil. SKIPPING");
         return;
     }
-    startTask(std::move(custom));
+    callbackRunner->submit(std::move(custom));
 }
 
 void DebugWindow() { log(logError, "DebugWindow() the debug window is not available in this build"); }
@@ -116,6 +125,11 @@ void Watchdog() {
     }
 }
 
-void startEventLoop() { startTask(watchCallback); }
+void startEventLoop() {
+    callbackRunner = new TaskRunner(maxCallbacks, [](std::function<void()> work) {
+        return tryStartThread(std::move(work), "brel-callback");
+    });
+    startTask(watchCallback, "brel-events");
+}
 
 }  // namespace gui

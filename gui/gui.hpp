@@ -4,6 +4,7 @@
 #include "gui/event_loop.hpp"
 #include "gui/flags.hpp"
 #include "gui/log/log.hpp"
+#include "gui/log/stdout.hpp"
 #include "gui/node.hpp"
 #include "gui/sync/fatal.hpp"
 #include "gui/toolkit/mask.hpp"

@@ -192,7 +192,6 @@ public:
     std::string logString() const;
 
 private:
-    Node* addChildWidget(std::string_view name, gui::WidgetType type);
     Node* sendChange(gui::ActionType kind);
 };
 

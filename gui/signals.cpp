@@ -3,10 +3,10 @@
 #include <csignal>
 #include <cstring>
 #include <string>
-#include <thread>
 
 #include "gui/log/log.hpp"
 #include "gui/signals_internal.hpp"
+#include "gui/sync/task.hpp"
 
 namespace gui::detail {
 namespace {
@@ -42,15 +42,18 @@ void takeTerminationSignals() {
         return;
     }
     ::pthread_atfork(nullptr, nullptr, restoreMaskInChild);
-    // Detached and never joined: it lives until the process ends.
-    std::thread([set] {
-        for (;;) {
-            int sig = 0;
-            if (::sigwait(&set, &sig) == 0) {
-                exitOnSignal(sig);
+    // Never joined: it lives until the process ends. startTask waits and
+    // retries while no thread can be made, rather than ending the program.
+    startTask(
+        [set] {
+            for (;;) {
+                int sig = 0;
+                if (::sigwait(&set, &sig) == 0) {
+                    exitOnSignal(sig);
+                }
             }
-        }
-    }).detach();
+        },
+        "brel-signals");
 }
 
 }  // namespace gui::detail

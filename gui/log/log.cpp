@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "gui/log/stdout.hpp"
 #include "gui/toolkit/write_all.hpp"
 
 #if defined(BREL_SANITIZER_BUILD) && !defined(BREL_TSAN_BUILD)
@@ -102,11 +103,7 @@ void writeLine(std::string_view text) {
     writeLines(line);
 }
 
-void writeDeepDump(const std::string& text) {
-    std::lock_guard lock(lineMutex());
-    std::cout << text << '\n';
-    std::cout.flush();
-}
+void writeDeepDump(const std::string& text) { WriteStdout(text + "\n"); }
 
 void endProcess(int status) {
     static std::atomic<bool> ending{false};

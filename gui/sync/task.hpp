@@ -5,8 +5,16 @@
 
 namespace gui {
 
-// Starts fn on a new detached thread and returns at once. An exception that
+// The one place the library starts a thread. Starts fn on a new detached
+// thread called `name` (at most 15 bytes; it shows in ps and /proc) and
+// returns true; returns false, having started nothing, when the system cannot
+// make a thread now (EAGAIN: a thread or memory limit). An exception that
 // escapes fn ends the process through the terminate handler.
-void startTask(std::function<void()> fn);
+[[nodiscard]] bool tryStartThread(std::function<void()> fn, const char* name) noexcept;
+
+// For the fixed threads of the start-up: tryStartThread, retried with a
+// growing pause while the system cannot make a thread (one log line when the
+// first attempt fails). Returns once the thread runs.
+void startTask(const std::function<void()>& fn, const char* name = "brel-task");
 
 }  // namespace gui

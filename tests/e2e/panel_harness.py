@@ -231,6 +231,7 @@ def start_panel(sandbox: Sandbox, env=None, args=(), verbose=True, config=None, 
         path = sandbox.home / ".config" / "brel" / "cloudflare"
         path.parent.mkdir(parents=True, exist_ok=True)
         path.write_text(config)
+        path.chmod(0o600)  # as a file that holds keys should be; other modes get a warning line
     base = {"CF_API_KEY": None, "CF_API_EMAIL": None, "CF_API_ENDPOINT": None, "CURL_CA_BUNDLE": None}
     base.update(env or {})
     argv = list(args) + (["--gui-verbose"] if verbose else [])

@@ -174,6 +174,42 @@ TEST_F(EventLoop, CallbacksRunAtTheSameTimeAndTheLoopNeverWaits) {
     EXPECT_TRUE(passed->waitFor(2));
 }
 
+TEST_F(EventLoop, AFloodOfPressesRunsAtMostMaxCallbacksAtOnceAndLosesNone) {
+    // Every callback blocks until released: the loop keeps taking presses,
+    // maxCallbacks run, the rest wait and all run once released.
+    struct Counts {
+        std::mutex mutex;  // guards all below
+        std::condition_variable changed;
+        int running = 0, most = 0, done = 0;
+        bool open = false;
+    };
+    auto c = std::make_shared<Counts>();
+    Node* b = window->NewButton("flood", nullptr);
+    b->SetCustom([c] {
+        std::unique_lock lock(c->mutex);
+        c->most = std::max(c->most, ++c->running);
+        c->changed.notify_all();
+        c->changed.wait(lock, [&] { return c->open; });
+        --c->running;
+        ++c->done;
+        c->changed.notify_all();
+    });
+    constexpr int presses = 300;
+    for (int i = 0; i < presses; ++i) {
+        me.guiChan->send(event(b));  // would block here if the loop waited for a callback
+    }
+    std::unique_lock lock(c->mutex);
+    ASSERT_TRUE(c->changed.wait_for(lock, 20s, [&] { return c->running == static_cast<int>(maxCallbacks); }));
+    lock.unlock();
+    std::this_thread::sleep_for(20ms);  // room for a wrong extra start to show
+    lock.lock();
+    EXPECT_EQ(c->most, static_cast<int>(maxCallbacks));
+    c->open = true;
+    c->changed.notify_all();
+    EXPECT_TRUE(c->changed.wait_for(lock, 20s, [&] { return c->done == presses; }));
+    EXPECT_EQ(c->most, static_cast<int>(maxCallbacks));
+}
+
 TEST_F(EventLoop, EventsAreTakenWhileACallbackHoldsUpTheTree) {
     // One callback is in the middle of a change (holds the dispatch lock, as a
     // long build does); an event for another widget is still stored and run.

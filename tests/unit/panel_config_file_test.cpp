@@ -1,11 +1,14 @@
 // The configuration file reader: fields, skipped lines, repeated domains,
-// the line limit, CR before LF, and the printed lines (key masked).
+// the line limit, CR before LF, and the printed lines (key masked); its
+// place, the mode warning, and files that are not small regular files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,9 +29,12 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
-    std::string write(const std::string& content) {
+    std::string write(const std::string& content,
+                      std::filesystem::perms mode = std::filesystem::perms::owner_read |
+                                                    std::filesystem::perms::owner_write) {
         const auto path = dir_ / "cloudflare";
         std::ofstream(path, std::ios::binary) << content;
+        std::filesystem::permissions(path, mode);
         return path.string();
     }
 
@@ -147,37 +153,161 @@ TEST_F(ConfigFile, LineLimitIsSixtyFourKibWithItsLineFeed) {
     }
 }
 
-TEST_F(ConfigFile, UnreadableFileIsAnErrorWithNoLines) {
+TEST_F(ConfigFile, MissingFileIsAnErrorWithNoLines) {
     ZoneMap map;
     std::optional<std::string> err;
     const auto missing =
         gui::testing::linesOf([&] { err = panel::readFileLineByLine((dir_ / "none").string(), map); });
     EXPECT_TRUE(err);
     EXPECT_TRUE(missing.empty());
-
-    // A directory opens but cannot be read: the file line, then the error.
-    const auto directory =
-        gui::testing::linesOf([&] { err = panel::readFileLineByLine(dir_.string(), map); });
-    EXPECT_TRUE(err);
-    EXPECT_EQ(directory, std::vector<std::string>{"readFileLineByLine() = " + dir_.string()});
-    EXPECT_TRUE(map.domains().empty());
 }
 
-TEST_F(ConfigFile, ReadConfigUsesHomeOrTheRoot) {
-    std::filesystem::create_directories(dir_ / ".config/brel");
-    std::ofstream(dir_ / ".config/brel/cloudflare") << "example.com z k e\n";
-    ::setenv("HOME", dir_.c_str(), 1);
+// Files an adversary can put at the path: each gives its one line (or none),
+// nothing waits, nothing is read that is not a small regular file.
+TEST_F(ConfigFile, HostileFilesAreRefusedOrReadWithinTheLimits) {
+    namespace fs = std::filesystem;
+    const std::string fifo = (dir_ / "fifo").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir_ / "zero");
+    fs::create_symlink("/dev/urandom", dir_ / "urandom");
+    const std::string huge = (dir_ / "huge").string();
+    std::ofstream(huge).close();
+    fs::resize_file(huge, std::uintmax_t{1} << 30);  // sparse: no disk used
+    fs::permissions(huge, fs::perms::owner_read);
+    const std::string tenMB = (dir_ / "ten-mb-line").string();
+    std::ofstream(tenMB) << "d z k " << std::string(10'000'000, 'x') << "\n";
+    fs::permissions(tenMB, fs::perms::owner_read);
+
+    struct Case {
+        std::string name;
+        std::string path;
+        std::string line;
+    };
+    const std::string limit = std::to_string(panel::maxFileBytes);
+    const std::vector<Case> cases = {
+        {"a FIFO is not opened for reading and not waited on", fifo, fifo + " is a FIFO, not a regular file"},
+        {"a link to /dev/zero", (dir_ / "zero").string(),
+         (dir_ / "zero").string() + " is a character device, not a regular file"},
+        {"a link to /dev/urandom", (dir_ / "urandom").string(),
+         (dir_ / "urandom").string() + " is a character device, not a regular file"},
+        {"a directory", dir_.string(), dir_.string() + " is a directory, not a regular file"},
+        {"a 1 GB file is refused unread", huge,
+         huge + " is " + std::to_string(std::uintmax_t{1} << 30) +
+             " bytes; a configuration file may be at most " + limit},
+        {"a 10 MB line", tenMB, tenMB + " is 10000007 bytes; a configuration file may be at most " + limit},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZoneMap map;
+        std::optional<std::string> err;
+        const auto lines = gui::testing::linesOf([&] { err = panel::readFileLineByLine(c.path, map); });
+        EXPECT_TRUE(err);
+        EXPECT_EQ(lines, std::vector<std::string>{"readFileLineByLine() refused: " + c.line});
+        EXPECT_TRUE(map.domains().empty());
+    }
+
+    // Binary bytes: read as words within the line limit; no crash.
+    std::string binary;
+    for (int i = 0; i < 4096; ++i) {
+        binary += static_cast<char>((i * 7919) % 256);
+    }
+    ZoneMap map;
+    const std::string file = write(binary);
+    (void)gui::testing::linesOf([&] { (void)panel::readFileLineByLine(file, map); });
+
+    // Without permission (root reads anyway): no line beyond the caller's.
+    if (::geteuid() != 0) {
+        const std::string closed = write("d z k e\n", fs::perms::none);
+        std::optional<std::string> err;
+        EXPECT_TRUE(gui::testing::linesOf([&] { err = panel::readFileLineByLine(closed, map); }).empty());
+        EXPECT_TRUE(err);
+    }
+}
+
+TEST_F(ConfigFile, AFileOpenToOthersIsStillReadWithOneWarning) {
+    using P = std::filesystem::perms;
+    struct Case {
+        P mode;
+        std::string shown;  // empty: no warning
+    };
+    const std::vector<Case> cases = {
+        {P::owner_read | P::owner_write, ""},
+        {P::owner_read, ""},
+        {P::owner_read | P::owner_write | P::group_read | P::others_read, "0644"},
+        {P::owner_read | P::group_read, "0440"},
+        {P::owner_read | P::owner_write | P::others_write, "0602"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        const std::string file = write("d z key e\n", c.mode);
+        ZoneMap map;
+        const auto lines = gui::testing::linesOf([&] { (void)panel::readFileLineByLine(file, map); });
+        std::vector<std::string> expected = {"readFileLineByLine() = " + file};
+        if (!c.shown.empty()) {
+            expected.push_back("readFileLineByLine() warning: " + file +
+                               " holds API keys and is open to group or others (mode " + c.shown +
+                               "): chmod 600 " + file);
+        }
+        expected.emplace_back("readFileLineByLine() = d z *** e");
+        EXPECT_EQ(lines, expected);
+        EXPECT_EQ(map.domains(), std::vector<std::string>{"d"});
+    }
+}
+
+TEST_F(ConfigFile, ItsPlaceFollowsXdgConfigHomeThenHome) {
+    const std::string d = dir_.string();
+    std::ofstream(dir_ / "file").close();
+    struct Case {
+        std::string name;
+        std::optional<std::string> xdg, home;
+        std::string path;
+        bool noHomeLine;
+    };
+    const std::vector<Case> cases = {
+        {"XDG_CONFIG_HOME wins", d + "/xdg", d + "/home", d + "/xdg/brel/cloudflare", false},
+        {"XDG_CONFIG_HOME without HOME", d + "/xdg", std::nullopt, d + "/xdg/brel/cloudflare", false},
+        {"a relative XDG_CONFIG_HOME is ignored", "xdg", d + "/home", d + "/home/.config/brel/cloudflare",
+         false},
+        {"an empty XDG_CONFIG_HOME is ignored", "", d + "/home", d + "/home/.config/brel/cloudflare", false},
+        {"HOME alone", std::nullopt, d + "/home", d + "/home/.config/brel/cloudflare", false},
+        {"HOME a file", std::nullopt, d + "/file", d + "/file/.config/brel/cloudflare", false},
+        {"no home at all", std::nullopt, std::nullopt, "/.config/brel/cloudflare", true},
+        {"an empty HOME", std::nullopt, "", "/.config/brel/cloudflare", true},
+    };
+    const auto put = [](const char* name, const std::optional<std::string>& v) {
+        if (v) {
+            ::setenv(name, v->c_str(), 1);
+        } else {
+            ::unsetenv(name);
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        put("XDG_CONFIG_HOME", c.xdg);
+        put("HOME", c.home);
+        std::string path;
+        const auto lines = gui::testing::linesOf([&] { path = panel::configPath(); });
+        EXPECT_EQ(path, c.path);
+        EXPECT_EQ(lines, c.noHomeLine ? std::vector<std::string>{"searchPaths() error. exiting here?"}
+                                      : std::vector<std::string>{});
+        // A path that leads to no file (HOME a file included): the file name
+        // line and nothing after it.
+        EXPECT_EQ(gui::testing::linesOf(panel::readConfig).back(), "filename = " + c.path);
+    }
+    ::unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST_F(ConfigFile, ReadConfigFillsTheZoneMap) {
+    std::filesystem::create_directories(dir_ / "brel");
+    const std::string file = (dir_ / "brel/cloudflare").string();
+    std::ofstream(file) << "example.com z k e\n";
+    std::filesystem::permissions(file, std::filesystem::perms::owner_read);
+    ::setenv("XDG_CONFIG_HOME", dir_.c_str(), 1);
     const auto lines = gui::testing::linesOf(panel::readConfig);
-    const std::string file = dir_.string() + "/.config/brel/cloudflare";
+    ::unsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(lines, (std::vector<std::string>{"filename = " + file, "readFileLineByLine() = " + file,
                                                "readFileLineByLine() = example.com z * e"}));
     EXPECT_TRUE(panel::config().find("example.com"));
-
-    ::unsetenv("HOME");
-    const auto noHome = gui::testing::linesOf(panel::readConfig);
-    ASSERT_GE(noHome.size(), 2U);
-    EXPECT_EQ(noHome[0], "searchPaths() error. exiting here?");
-    EXPECT_EQ(noHome[1], "filename = /.config/brel/cloudflare");
 }
 
 TEST(PanelMaskedKey, OneAsteriskPerCharacter) {

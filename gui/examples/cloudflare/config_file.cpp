@@ -1,9 +1,11 @@
 #include "gui/examples/cloudflare/config_file.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -104,13 +106,56 @@ std::vector<std::string> splitFields(std::string_view line) {
 }
 
 std::optional<std::string> readFileLineByLine(const std::string& filename, ZoneMap& map) {
-    const int fd = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: a FIFO at the path must not hold the start-up until someone
+    // writes to it; it is refused below like any file that is not regular.
+    const int fd = ::open(filename.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
         return std::string("open ") + filename + ": " + std::generic_category().message(errno);
     }
     const Fd closer{fd};  // closed on every path out
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        return std::string("stat ") + filename + ": " + std::generic_category().message(errno);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        const std::string why = filename + " is " + fileKind(st.st_mode) + ", not a regular file";
+        gui::LogLine("readFileLineByLine() refused:", why);
+        return why;
+    }
+    if (st.st_size > static_cast<off_t>(maxFileBytes)) {
+        const std::string why = filename + " is " + std::to_string(st.st_size) +
+                                " bytes; a configuration file may be at most " + std::to_string(maxFileBytes);
+        gui::LogLine("readFileLineByLine() refused:", why);
+        return why;
+    }
     gui::LogLine("readFileLineByLine() =", filename);
+    if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        gui::LogLine("readFileLineByLine() warning:", filename,
+                     "holds API keys and is open to group or others (mode",
+                     std::string(mode) + "): chmod 600", filename);
+    }
     return readZoneLines(fd, map, [](const std::string& line) { gui::LogLine(line); });
+}
+
+std::string fileKind(unsigned mode) {
+    switch (mode & S_IFMT) {
+        case S_IFDIR:
+            return "a directory";
+        case S_IFIFO:
+            return "a FIFO";
+        case S_IFCHR:
+            return "a character device";
+        case S_IFBLK:
+            return "a block device";
+        case S_IFSOCK:
+            return "a socket";
+        case S_IFREG:
+            return "a regular file";
+        default:
+            return "of an unknown kind";
+    }
 }
 
 std::optional<std::string> readZoneLines(int fd, ZoneMap& map, LinePrinter print) {
@@ -160,7 +205,12 @@ std::optional<std::string> readZoneLines(int fd, ZoneMap& map, LinePrinter print
     }
 }
 
-void readConfig() {
+std::string configPath() {
+    // An XDG base directory that is not absolute is to be ignored.
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg != nullptr && xdg[0] == '/') {
+        return std::string(xdg) + "/" + std::string(configfileXdg);
+    }
     const char* home = std::getenv("HOME");
     std::string dir;
     if (home == nullptr || *home == '\0') {
@@ -168,7 +218,11 @@ void readConfig() {
     } else {
         dir = home;
     }
-    const std::string filename = dir + "/" + std::string(configfile);
+    return dir + "/" + std::string(configfile);
+}
+
+void readConfig() {
+    const std::string filename = configPath();
     gui::LogLine("filename =", filename);
     (void)readFileLineByLine(filename, config());
 }

@@ -4,18 +4,24 @@
 //                   [--gui-debug] [--gui-verbose] [--log LOG]
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
+#include <string>
 
 #include "cloudflare/endpoint.hpp"
 #include "gui/examples/cloudflare/argv.hpp"
 #include "gui/examples/cloudflare/config_file.hpp"
 #include "gui/examples/cloudflare/main_window.hpp"
+#include "gui/examples/cloudflare/process_guard.hpp"
 #include "gui/examples/cloudflare/settings.hpp"
 #include "gui/examples/cloudflare/widgets.hpp"
 #include "gui/examples/cloudflare/zones.hpp"
 #include "gui/gui.hpp"
 
 int main(int argc, char** argv) {
+    // First: the environment may already hold a key.
+    for (const std::string& line : panel::guardProcess()) {
+        gui::LogLine(line);
+    }
+
     panel::Args args;
     const panel::ParseOutcome parsed = panel::parseArgs(argc, argv, args);
     if (parsed.status) {
@@ -25,7 +31,7 @@ int main(int argc, char** argv) {
         std::quick_exit(*parsed.status);
     }
 
-    std::cout << args.Foo << ' ' << (args.Bar ? "true" : "false") << ' ' << args.User << std::endl;
+    gui::WriteStdout(args.Foo + ' ' + (args.Bar ? "true" : "false") + ' ' + args.User + '\n');
 
     if (args.GuiArg.GuiVerbose) {
         gui::SetDebug(true);

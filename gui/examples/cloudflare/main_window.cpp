@@ -13,6 +13,7 @@
 #include "gui/examples/cloudflare/widgets.hpp"
 #include "gui/examples/cloudflare/zones.hpp"
 #include "gui/log/log.hpp"
+#include "gui/log/stdout.hpp"
 
 namespace panel {
 
@@ -131,8 +132,7 @@ void makeDebugTab(gui::Node* window) {
         std::string seq = "\x1b]0;";
         seq += title;
         seq += "blah \x07\n";
-        std::fwrite(seq.data(), 1, seq.size(), stdout);
-        std::fflush(stdout);
+        gui::WriteStdout(seq);
         myGui.load()->LoadToolkit("konsel");
     });
     group->NewButton("Load 'vistrel'", [] { myGui.load()->LoadToolkit("vistrel"); });

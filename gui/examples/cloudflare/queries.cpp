@@ -9,6 +9,7 @@
 #include "gui/examples/cloudflare/settings.hpp"
 #include "gui/examples/cloudflare/widgets.hpp"
 #include "gui/log/log.hpp"
+#include "gui/log/stdout.hpp"
 
 namespace panel {
 
@@ -30,10 +31,7 @@ bool reportQuery(std::string_view query, const cloudflare::QueryResult& r) {
     return r.Records.has_value();
 }
 
-void writeStdout(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
-}
+void writeStdout(const std::string& text) { gui::WriteStdout(text); }
 
 }  // namespace
 
