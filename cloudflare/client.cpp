@@ -70,8 +70,8 @@ struct Exchange {
 };
 
 // One request on a fresh easy handle. headers are "Name: value" lines.
-Exchange perform(const Timeouts& timeouts, const std::string& url, const std::vector<std::string>& headers,
-                 std::string_view body, bool hasBody) {
+Exchange perform(const Timeouts& timeouts, const char* method, const std::string& url,
+                 const std::vector<std::string>& headers, std::string_view body, bool hasBody) {
     Exchange x;
     auto building = [&](std::string error) {
         x.failure = Failure{Step::Building, std::move(error)};
@@ -122,8 +122,12 @@ Exchange perform(const Timeouts& timeouts, const std::string& url, const std::ve
     if (const char* bundle = std::getenv("CURL_CA_BUNDLE"); bundle != nullptr && *bundle != '\0') {
         set(CURLOPT_CAINFO, bundle);
     }
-    if (hasBody) {
+    if (std::string_view(method) == "DELETE") {
+        set(CURLOPT_CUSTOMREQUEST, method);
+    } else if (hasBody) {
         set(CURLOPT_POST, 1L);
+        // PUT with a body in memory: curl's own PUT would read it from a callback.
+        if (std::string_view(method) != "POST") set(CURLOPT_CUSTOMREQUEST, method);
         set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
         // Never a null pointer: curl would then read the body from stdin.
         set(CURLOPT_POSTFIELDS, body.empty() ? "" : body.data());
@@ -152,7 +156,10 @@ std::string header(std::string_view name, std::string_view value) {
     return std::string(name) + ": " + std::string(value);
 }
 
+// With an e-mail address the key is a global API key; without one it is an
+// API token, sent as a bearer token.
 std::vector<std::string> authHeaders(std::string_view auth, std::string_view email) {
+    if (email.empty()) return {"Authorization: Bearer " + std::string(auth)};
     return {header("X-Auth-Key", auth), header("X-Auth-Email", email)};
 }
 
@@ -181,7 +188,7 @@ QueryResult Client::query(const std::string& url, std::string_view auth, std::st
         // The first request carries no query string at all.
         std::string pageURL = fetched == 0 ? url : url + "?page=" + std::to_string(page);
         std::string where = fetched == 0 ? "" : "page " + std::to_string(page) + ": ";
-        Exchange x = perform(timeouts_, pageURL, headers, {}, false);
+        Exchange x = perform(timeouts_, "GET", pageURL, headers, {}, false);
         if (fetched == 0) out.Status = x.status;
         if (x.failure) {
             x.failure->Error = where + x.failure->Error;
@@ -240,20 +247,35 @@ QueryResult Client::ListRecords(std::string_view cloudflareURL, std::string_view
     return query(RecordListURL(cloudflareURL, zoneID), auth, email);
 }
 
-PostResult Client::CreateRecord(std::string_view url, std::string_view body, std::string_view auth,
-                                std::string_view email) const {
+PostResult Client::send(const char* method, std::string_view url, std::optional<std::string_view> body,
+                        std::string_view auth, std::string_view email) const {
     PostResult out;
     if (unsafeHeaderValue(auth) || unsafeHeaderValue(email)) {
         out.failure = Failure{Step::Building, "the key or the e-mail address holds a line break or NUL"};
         return out;
     }
-    std::vector<std::string> headers{"Content-Type: application/json"};
+    std::vector<std::string> headers;
+    if (body) headers.emplace_back("Content-Type: application/json");
     for (auto& h : authHeaders(auth, email)) headers.push_back(std::move(h));
-    Exchange x = perform(timeouts_, std::string(url), headers, body, true);
+    Exchange x = perform(timeouts_, method, std::string(url), headers, body.value_or(""), body.has_value());
     out.Status = x.status;
     out.failure = std::move(x.failure);
     out.Body = std::move(x.body);
     return out;
+}
+
+PostResult Client::CreateRecord(std::string_view url, std::string_view body, std::string_view auth,
+                                std::string_view email) const {
+    return send("POST", url, body, auth, email);
+}
+
+PostResult Client::UpdateRecord(std::string_view url, std::string_view body, std::string_view auth,
+                                std::string_view email) const {
+    return send("PUT", url, body, auth, email);
+}
+
+PostResult Client::DeleteRecord(std::string_view url, std::string_view auth, std::string_view email) const {
+    return send("DELETE", url, std::nullopt, auth, email);
 }
 
 }  // namespace cloudflare

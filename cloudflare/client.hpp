@@ -9,6 +9,10 @@
 // A URL curl cannot parse, or a key or e-mail address holding a line break or
 // a NUL byte (which would split or forge headers), fails at Step::Building
 // and nothing is sent.
+//
+// Credentials: with an e-mail address, auth is a global API key sent as
+// "X-Auth-Key" and "X-Auth-Email"; with an empty e-mail address, auth is an
+// API token sent as "Authorization: Bearer <token>" and nothing else.
 #pragma once
 
 #include <chrono>
@@ -89,10 +93,19 @@ public:
     PostResult CreateRecord(std::string_view url, std::string_view body, std::string_view auth,
                             std::string_view email) const;
 
+    // PUT body to one record's URL (RecordURL), headers as CreateRecord.
+    PostResult UpdateRecord(std::string_view url, std::string_view body, std::string_view auth,
+                            std::string_view email) const;
+
+    // DELETE one record's URL, with the credentials' headers only.
+    PostResult DeleteRecord(std::string_view url, std::string_view auth, std::string_view email) const;
+
     const Timeouts& timeouts() const { return timeouts_; }
 
 private:
     QueryResult query(const std::string& url, std::string_view auth, std::string_view email) const;
+    PostResult send(const char* method, std::string_view url, std::optional<std::string_view> body,
+                    std::string_view auth, std::string_view email) const;
 
     Timeouts timeouts_;
 };

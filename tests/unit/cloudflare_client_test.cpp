@@ -361,7 +361,6 @@ TEST(Client, ErrorAnswersComeBackBesideAnEmptyList) {
         {"wrong key", std::string(37, 'a'), s.email(), 403, 9103},
         {"wrong e-mail address", s.key(), "other@example.com", 403, 9103},
         {"malformed key", "not-a-key", s.email(), 400, 6003},
-        {"empty e-mail address", s.key(), "", 400, 9106},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
