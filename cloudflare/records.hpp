@@ -33,6 +33,9 @@ struct DNSRecords {
 struct APIError {
     std::int64_t Code = 0;  // "code"
     std::string Message;    // "message"
+    // The reasons nested in "error_chain", depth first and flattened (their
+    // own Chain empty); at most MaxErrorChain of them, MaxErrorChainDepth deep.
+    std::vector<APIError> Chain;
 
     bool operator==(const APIError&) const = default;
 };
@@ -74,6 +77,9 @@ struct DecodeResult {
 // that is not one JSON value (empty, whitespace, HTML, trailing bytes) fails.
 // Never throws, never recurses on the input's nesting.
 DecodeResult DecodeDNSRecords(std::string_view body);
+
+inline constexpr std::size_t MaxErrorChain = 16;
+inline constexpr int MaxErrorChainDepth = 8;
 
 // Deepest nesting the decoders accept (objects and arrays counted alike).
 inline constexpr std::size_t MaxDepth = 10000;
