@@ -283,6 +283,9 @@ public:
         }
         if (rc != CURLE_OK) {
             std::string error = errorBuffer[0] != '\0' ? std::string(errorBuffer) : curl_easy_strerror(rc);
+            // curl says no more than this when a header line of the answer
+            // is longer than it takes (100 KB).
+            if (rc == CURLE_OUT_OF_MEMORY) error += " (or an answer header line longer than 100 KB)";
             // Once a status line has arrived the request was sent: what failed
             // is reading the answer.
             x.failure = Failure{x.status != 0 ? Step::Reading : Step::Sending, std::move(error)};
@@ -303,6 +306,13 @@ private:
         if (t->answer_.size() + n > t->limits_.maxBytes) {
             t->tooLarge_ = true;
             return 0;  // curl ends the transfer with a write error
+        }
+        // Doubling from a power of two up to the limit, never past it: a
+        // copy while growing holds at most twice half the limit.
+        if (t->answer_.size() + n > t->answer_.capacity()) {
+            std::size_t want = std::max<std::size_t>(64U << 10U, t->answer_.capacity());
+            while (want < t->answer_.size() + n) want *= 2;
+            t->answer_.reserve(std::min(want, t->limits_.maxBytes));
         }
         t->answer_.append(data, n);
         return n;
@@ -440,8 +450,11 @@ QueryResult Client::query(const std::string& url, std::string_view auth, std::st
         out.Status = x.status;
         out.Connections += x.connects;
         if (x.failure) return fail(x.failure->step, where + x.failure->Error);
-        DecodeResult d = DecodeDNSRecords(*x.body);
+        DecodeResult d = DecodeDNSRecords(*x.body, limits_.maxRecords - all.Result.size());
         *x.body = std::string();
+        if (d.TooMany && success2xx(x.status)) {
+            return fail(Step::Paging, where + "more than " + std::to_string(limits_.maxRecords) + " entries");
+        }
         if (!success2xx(x.status) || (d.ok() && d.Answer.Success != true)) {
             // A refusal, judged whole: whatever "result" it holds is not used.
             out.Refused = true;

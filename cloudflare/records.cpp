@@ -16,6 +16,8 @@ using simdjson::dom::element_type;
 
 struct Decoder {
     std::string error;
+    std::size_t maxRecords = SIZE_MAX;
+    bool tooMany = false;
 
     bool fail(std::string_view key, std::string_view want, element value) {
         error = "json: cannot decode ";
@@ -86,6 +88,13 @@ struct Decoder {
         if (value.is_null()) return true;
         simdjson::dom::array array;
         if (value.get(array) != simdjson::SUCCESS) return fail("result", "list", value);
+        // Counted before anything is made of them: a million empty entries
+        // are a few bytes each in the text but not in memory.
+        if (array.size() > maxRecords) {
+            tooMany = true;
+            error = "more than " + std::to_string(maxRecords) + " entries";
+            return false;
+        }
         records.Result.reserve(array.size());
         for (auto item : array) {
             records.Result.emplace_back();
@@ -157,7 +166,10 @@ void readInfo(element value, std::optional<ResultInfo>& info) {
 // in ignored members (only their syntax matters), unpaired surrogate escapes.
 class TreeDecoder {
 public:
-    TreeDecoder(const jsontree::Tree& tree, std::string_view text) : tree_(tree), text_(text) {}
+    TreeDecoder(const jsontree::Tree& tree, std::string_view text, std::size_t maxRecords)
+        : tree_(tree), text_(text), maxRecords_(maxRecords) {}
+
+    bool tooMany() const { return tooMany_; }
 
     std::string decode(DecodedAnswer& out) {
         using jsontree::Kind;
@@ -258,6 +270,11 @@ private:
         records.Result.clear();
         if (v.kind == Kind::Null) return true;
         if (v.kind != Kind::Array) return fail("result", "list", v);
+        if (v.count > maxRecords_) {
+            tooMany_ = true;
+            error_ = "more than " + std::to_string(maxRecords_) + " entries";
+            return false;
+        }
         records.Result.reserve(v.count);
         for (const jsontree::Member& m : members(v)) {
             records.Result.emplace_back();
@@ -327,19 +344,22 @@ private:
 
     const jsontree::Tree& tree_;
     std::string_view text_;
+    std::size_t maxRecords_;
+    bool tooMany_ = false;
     std::string error_;
 };
 
-DecodeResult decodeWithTree(std::string_view body) {
+DecodeResult decodeWithTree(std::string_view body, std::size_t maxRecords) {
     DecodeResult out;
     jsontree::Tree tree;
     if (std::string error = jsontree::Read(body, tree, jsontree::Numbers::RawOnly); !error.empty()) {
         out.Error = std::move(error);
         return out;
     }
-    TreeDecoder decoder(tree, body);
+    TreeDecoder decoder(tree, body, maxRecords);
     if (std::string error = decoder.decode(out.Answer); !error.empty()) {
         out.Error = std::move(error);
+        out.TooMany = decoder.tooMany();
         out.Answer = {};
     }
     return out;
@@ -347,7 +367,7 @@ DecodeResult decodeWithTree(std::string_view body) {
 
 }  // namespace
 
-DecodeResult DecodeDNSRecords(std::string_view body) {
+DecodeResult DecodeDNSRecords(std::string_view body, std::size_t maxRecords) {
     DecodeResult out;
     std::string repaired;
     if (!utf8::IsValid(body)) {
@@ -369,7 +389,7 @@ DecodeResult DecodeDNSRecords(std::string_view body) {
             out.Error = std::string("json: ") + simdjson::error_message(err);
             return out;
         }
-        return decodeWithTree(body);
+        return decodeWithTree(body, maxRecords);
     }
     if (root.is_null()) return out;
     simdjson::dom::object object;
@@ -379,11 +399,13 @@ DecodeResult DecodeDNSRecords(std::string_view body) {
         return out;
     }
     Decoder decoder;
+    decoder.maxRecords = maxRecords;
     for (auto field : object) {
         std::string_view key = field.key;
         if (key == "result") {
             if (!decoder.result(field.value, out.Answer.Records)) {
                 out.Error = decoder.error;
+                out.TooMany = decoder.tooMany;
                 out.Answer = {};
                 return out;
             }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,7 +65,8 @@ struct DecodedAnswer {
 // Outcome of DecodeDNSRecords: Answer when Error is empty.
 struct DecodeResult {
     DecodedAnswer Answer;
-    std::string Error;  // empty on success, else a one-line reason
+    std::string Error;     // empty on success, else a one-line reason
+    bool TooMany = false;  // failed for more than maxRecords entries
 
     bool ok() const { return Error.empty(); }
 };
@@ -76,7 +78,9 @@ struct DecodeResult {
 // invalid UTF-8 bytes become U+FFFD; nesting deeper than MaxDepth fails; text
 // that is not one JSON value (empty, whitespace, HTML, trailing bytes) fails.
 // Never throws, never recurses on the input's nesting.
-DecodeResult DecodeDNSRecords(std::string_view body);
+// A "result" of more than maxRecords entries fails (TooMany) before any
+// entry is made.
+DecodeResult DecodeDNSRecords(std::string_view body, std::size_t maxRecords = SIZE_MAX);
 
 inline constexpr std::size_t MaxErrorChain = 16;
 inline constexpr int MaxErrorChainDepth = 8;
