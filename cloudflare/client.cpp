@@ -125,7 +125,10 @@ Bundle readBundle() {
     // O_NONBLOCK: opening a FIFO must not wait for a writer.
     int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0) {
-        b.error = std::string("CURL_CA_BUNDLE ") + path + ": " + std::strerror(errno);
+        const int error = errno;
+        char text[256] = {};
+        // The GNU strerror_r: returns the text, which may not be in the buffer.
+        b.error = std::string("CURL_CA_BUNDLE ") + path + ": " + strerror_r(error, text, sizeof text);
         return b;
     }
     struct stat st {};
@@ -323,9 +326,9 @@ private:
         const std::string_view line(data, size * count);
         if (line.starts_with("HTTP/")) t->retryAfter_.reset();  // a new answer (after 1xx)
         constexpr std::string_view name = "retry-after:";
-        if (line.size() > name.size() &&
-            std::equal(name.begin(), name.end(), line.begin(),
-                       [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); })) {
+        if (line.size() > name.size() && std::equal(name.begin(), name.end(), line.begin(), [](char a, char b) {
+                return a == std::tolower(static_cast<unsigned char>(b));
+            })) {
             t->retryAfter_ = parseRetryAfter(line.substr(name.size()));
         }
         return size * count;
@@ -355,9 +358,7 @@ std::vector<std::string> authHeaders(std::string_view auth, std::string_view ema
     return {header("X-Auth-Key", auth), header("X-Auth-Email", email)};
 }
 
-bool retryable(long status, std::string_view method) {
-    return status == 429 || (status == 503 && method != "POST");
-}
+bool retryable(long status, std::string_view method) { return status == 429 || (status == 503 && method != "POST"); }
 
 std::string seconds(std::chrono::milliseconds d) {
     const auto ms = d.count();
@@ -481,8 +482,8 @@ QueryResult Client::query(const std::string& url, std::string_view auth, std::st
             // A server that ignores "?page=" or goes round in circles would
             // otherwise hand out the same entries again and again.
             if (d.Answer.Info && d.Answer.Info->Page != 0 && d.Answer.Info->Page != page) {
-                return fail(Step::Paging, where + "the answer calls itself page " +
-                                              std::to_string(d.Answer.Info->Page));
+                return fail(Step::Paging,
+                            where + "the answer calls itself page " + std::to_string(d.Answer.Info->Page));
             }
             if (entries == previous) {
                 return fail(Step::Paging, where + "the same entries as page " + std::to_string(page - 1));
@@ -522,8 +523,8 @@ PostResult Client::send(const char* method, std::string_view url, std::optional<
     for (auto& h : authHeaders(auth, email)) headers.push_back(std::move(h));
     Transfer transfer(timeouts_, limits_);
     Exchange x = withRetries(
-        transfer, limits_, [this](const std::string& line) { notify(line); }, "", method, std::string(url),
-        headers, body.value_or(""), body.has_value());
+        transfer, limits_, [this](const std::string& line) { notify(line); }, "", method, std::string(url), headers,
+        body.value_or(""), body.has_value());
     out.Status = x.status;
     out.failure = std::move(x.failure);
     out.Body = std::move(x.body);

@@ -92,9 +92,9 @@ struct QueryResult {
     bool Refused = false;
     std::optional<bool> Success;  // "success" of the refused answer, when a boolean
     std::vector<APIError> Errors;
-    long Status = 0;      // HTTP status of the last answer, 0 if none
-    int RefusedPage = 0;  // 1 for the first page
-    int Pages = 0;        // answers fetched and decoded
+    long Status = 0;       // HTTP status of the last answer, 0 if none
+    int RefusedPage = 0;   // 1 for the first page
+    int Pages = 0;         // answers fetched and decoded
     long Connections = 0;  // connections opened for the call (0 when every request reused one)
 };
 

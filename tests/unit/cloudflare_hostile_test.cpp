@@ -45,16 +45,15 @@ std::size_t statusKiB(const char* field) {
     std::ifstream in("/proc/self/status");
     std::string line;
     while (std::getline(in, line)) {
-        if (line.rfind(field, 0) == 0) return std::strtoul(line.c_str() + std::strlen(field), nullptr, 10);
+        if (line.rfind(field, 0) == 0)
+            return std::strtoul(line.c_str() + std::strlen(field), nullptr, 10);
     }
     return 0;
 }
 
 // Peak resident memory from here on: the kernel's high-water mark is reset
 // to the current size.
-void resetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
+void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // The page number a request asks for (1 without "?page=").
 std::int64_t pageOf(const Request& r) {
@@ -90,7 +89,8 @@ std::string gzipBomb() {
     };
     std::string bomb = run(zeros, Z_FULL_FLUSH);  // with the gzip header
     const std::string block = run(zeros, Z_FULL_FLUSH);
-    for (int i = 1; i < 64; ++i) bomb += block;
+    for (int i = 1; i < 64; ++i)
+        bomb += block;
     bomb += run("", Z_FINISH);  // its trailer is wrong, and never reached
     deflateEnd(&z);
     return bomb;
@@ -127,7 +127,8 @@ Measured run(const Row& row, const fakeapi::Server& server, std::vector<std::str
     resetPeak();
     const auto start = std::chrono::steady_clock::now();
     if (row.call == Call::Save) {
-        auto p = client.CreateRecord(cloudflare::RecordCreateURL(server.base(), "z1"), "{}", "key", "me@example.com");
+        auto p = client.CreateRecord(cloudflare::RecordCreateURL(server.base(), "z1"), "{}", "key",
+                                     "me@example.com");
         if (p.failure) {
             m.line = panel::failureLine("curl()", *p.failure);
         } else {
@@ -155,12 +156,16 @@ Measured run(const Row& row, const fakeapi::Server& server, std::vector<std::str
 }
 
 std::string escapeCell(std::string s) {
-    if (s.size() > 160) s = s.substr(0, 157) + "...";
+    if (s.size() > 160)
+        s = s.substr(0, 157) + "...";
     std::string out;
     for (char c : s) {
-        if (c == '|') out += "\\|";
-        else if (c == '`') out += "'";
-        else out += c;
+        if (c == '|')
+            out += "\\|";
+        else if (c == '`')
+            out += "'";
+        else
+            out += c;
     }
     return out;
 }
@@ -172,7 +177,8 @@ TEST(Hostile, EveryAnswerEndsInOneClearLine) {
     mallopt(M_MMAP_THRESHOLD, 256 * 1024);
     const std::string bomb = gzipBomb();
     const std::string fifo = "/tmp/brel-hostile-fifo-" + std::to_string(getpid());
-    fakeapi::Server elsewhere([](Conn& c, const Request&) { c.answer(200, page(1, 1, entry(1))); }, "127.0.0.2");
+    fakeapi::Server elsewhere([](Conn& c, const Request&) { c.answer(200, page(1, 1, entry(1))); },
+                              "127.0.0.2");
     ASSERT_TRUE(elsewhere.ok());
     const std::string deep = std::string(9999, '[') + std::string(9999, ']');
     const std::string esc = "\\u001b[2J\\u001b[31mRED\\u001b]0;pwned\\u0007\\u009b1m";
@@ -185,25 +191,39 @@ TEST(Hostile, EveryAnswerEndsInOneClearLine) {
          Call::Records, 64 * MiB},
         {"redirect to another host",
          [&](Conn& c, const Request&) {
-             c.answer(302, page(1, 1, entry(1)), {"Location: " + elsewhere.base() + "z1/dns_records/"}, "Found");
+             c.answer(302, page(1, 1, entry(1)), {"Location: " + elsewhere.base() + "z1/dns_records/"},
+                      "Found");
          },
-         R"(^getZonefile\(\) the API answered with HTTP status 302 and no errors$)", Call::Records, 8 * MiB, 3000ms,
-         {}, {}, [&](const fakeapi::Server&, const std::string&) { EXPECT_TRUE(elsewhere.requests().empty()); }},
+         R"(^getZonefile\(\) the API answered with HTTP status 302 and no errors$)",
+         Call::Records,
+         8 * MiB,
+         3000ms,
+         {},
+         {},
+         [&](const fakeapi::Server&, const std::string&) { EXPECT_TRUE(elsewhere.requests().empty()); }},
         {"Retry-After of 10^9",
          [](Conn& c, const Request&) {
              c.answer(429, R"({"success":false,"errors":[{"code":971,"message":"Please wait"}]})",
                       {"Retry-After: 1000000000"}, "Too Many Requests");
          },
-         R"(^getZonefile\(\) the API answered with errors: 971 Please wait \(HTTP status 429\)$)", Call::Records,
-         8 * MiB, 3000ms, {}, {},
+         R"(^getZonefile\(\) the API answered with errors: 971 Please wait \(HTTP status 429\)$)",
+         Call::Records,
+         8 * MiB,
+         3000ms,
+         {},
+         {},
          [](const fakeapi::Server& s, const std::string&) { EXPECT_EQ(s.requests().size(), 1u); }},
         {"429 forever (Retry-After: 0)",
          [](Conn& c, const Request&) {
              c.answer(429, R"({"success":false,"errors":[{"code":971,"message":"Please wait"}]})",
                       {"Retry-After: 0"}, "Too Many Requests");
          },
-         R"(^getZonefile\(\) the API answered with errors: 971 Please wait \(HTTP status 429\)$)", Call::Records,
-         8 * MiB, 3000ms, {}, {},
+         R"(^getZonefile\(\) the API answered with errors: 971 Please wait \(HTTP status 429\)$)",
+         Call::Records,
+         8 * MiB,
+         3000ms,
+         {},
+         {},
          [](const fakeapi::Server& s, const std::string&) { EXPECT_EQ(s.requests().size(), 3u); }},
         {"503 once, then the list (Retry-After: 1)",
          [](Conn& c, const Request&) {
@@ -219,7 +239,12 @@ TEST(Hostile, EveryAnswerEndsInOneClearLine) {
          [](Conn& c, const Request&) {
              c.answer(503, "busy", {"Retry-After: 0", "Content-Type: text/plain"}, "Service Unavailable");
          },
-         R"(^$)", Call::Save, 8 * MiB, 3000ms, {}, {},
+         R"(^$)",
+         Call::Save,
+         8 * MiB,
+         3000ms,
+         {},
+         {},
          [](const fakeapi::Server& s, const std::string&) { EXPECT_EQ(s.requests().size(), 1u); }},
         {"ESC sequences and newlines in names and contents",
          [&](Conn& c, const Request&) {
@@ -235,7 +260,8 @@ TEST(Hostile, EveryAnswerEndsInOneClearLine) {
          R"(^getZonefile\(\) the API answered with errors: 0 evil \\x1b\[2J\\x1b\[31mRED\\x1b\]0;pwned\\x07\\u009b1m \(HTTP status 400\)$)"},
         {"1 GB body announced by Content-Length",
          [](Conn& c, const Request&) {
-             c.write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 1073741824\r\n\r\n");
+             c.write(
+                 "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 1073741824\r\n\r\n");
              const std::string chunk(1 * MiB, ' ');
              for (int i = 0; i < 1024 && c.write(chunk); ++i) {
              }
@@ -245,7 +271,8 @@ TEST(Hostile, EveryAnswerEndsInOneClearLine) {
          Call::Records, 64 * MiB},
         {"1 GB body, chunked (no length)",
          [](Conn& c, const Request&) {
-             c.write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n");
+             c.write(
+                 "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n");
              const std::string chunk = "100000\r\n" + std::string(1 * MiB, ' ') + "\r\n";
              for (int i = 0; i < 1024 && c.write(chunk); ++i) {
              }
@@ -257,7 +284,8 @@ TEST(Hostile, EveryAnswerEndsInOneClearLine) {
          [](Conn& c, const Request&) {
              std::string list;
              list.reserve(3 * MiB);
-             for (int i = 0; i < 1'000'000; ++i) list += i == 0 ? "{}" : ",{}";
+             for (int i = 0; i < 1'000'000; ++i)
+                 list += i == 0 ? "{}" : ",{}";
              c.answer(200, R"({"success":true,"errors":[],"result":[)" + list + "]}");
          },
          R"(^getZonefile\(\) walking the pages failed: more than 100000 entries$)", Call::Records, 64 * MiB},
@@ -272,7 +300,8 @@ TEST(Hostile, EveryAnswerEndsInOneClearLine) {
          R"(^getZonefile\(\) walking the pages failed: page 2: the answer calls itself page 1$)"},
         {"the same entries forever, no page number",
          [](Conn& c, const Request&) {
-             c.answer(200, R"({"result":[)" + entry(1) + R"(],"result_info":{"total_pages":5},"success":true})");
+             c.answer(200,
+                      R"({"result":[)" + entry(1) + R"(],"result_info":{"total_pages":5},"success":true})");
          },
          R"(^getZonefile\(\) walking the pages failed: page 2: the same entries as page 1$)"},
         {"403 without errors",
@@ -281,13 +310,12 @@ TEST(Hostile, EveryAnswerEndsInOneClearLine) {
         {"3xx with a JSON list",
          [](Conn& c, const Request&) { c.answer(301, page(1, 1, entry(1)), {}, "Moved Permanently"); },
          R"(^getZones\(\) the API answered with HTTP status 301 and no errors$)", Call::Zones},
-        {"status 999",
-         [](Conn& c, const Request&) { c.answer(999, page(1, 1, entry(1)), {}, "Whatever"); },
+        {"status 999", [](Conn& c, const Request&) { c.answer(999, page(1, 1, entry(1)), {}, "Whatever"); },
          R"(^getZones\(\) the API answered with HTTP status 999 and no errors$)", Call::Zones},
         {"success:false with a result",
          [](Conn& c, const Request&) {
-             c.answer(200, R"({"success":false,"errors":[{"code":1000,"message":"nope"}],"result":[)" + entry(1) +
-                               "]}");
+             c.answer(200, R"({"success":false,"errors":[{"code":1000,"message":"nope"}],"result":[)" +
+                               entry(1) + "]}");
          },
          R"(^getZones\(\) the API answered with errors: 1000 nope$)", Call::Zones},
         {"no success member",
@@ -305,10 +333,15 @@ TEST(Hostile, EveryAnswerEndsInOneClearLine) {
         {"\"page 4 of 5\" first",
          [](Conn& c, const Request& r) {
              const std::int64_t p = pageOf(r);
-             c.answer(200, page(r.target.find('?') == std::string::npos ? 4 : p, 5, entry(static_cast<int>(p))));
+             c.answer(200,
+                      page(r.target.find('?') == std::string::npos ? 4 : p, 5, entry(static_cast<int>(p))));
          },
-         R"(^getZonefile\(\) worked \{\[\{r1 .*\} \{r2 .*\} \{r3 .*\} \{r4 .*\} \{r5 .*\}\]\}$)", Call::Records,
-         8 * MiB, 3000ms, {}, {},
+         R"(^getZonefile\(\) worked \{\[\{r1 .*\} \{r2 .*\} \{r3 .*\} \{r4 .*\} \{r5 .*\}\]\}$)",
+         Call::Records,
+         8 * MiB,
+         3000ms,
+         {},
+         {},
          [](const fakeapi::Server& s, const std::string&) {
              const auto seen = s.requests();
              ASSERT_EQ(seen.size(), 5u);
@@ -331,8 +364,8 @@ TEST(Hostile, EveryAnswerEndsInOneClearLine) {
          },
          [](const fakeapi::Server& s, const std::string&) { EXPECT_TRUE(s.requests().empty()); }},
         {"/dev/zero as CURL_CA_BUNDLE", [](Conn& c, const Request&) { c.answer(200, page(1, 1, entry(1))); },
-         R"(^getZones\(\) building the request failed: CURL_CA_BUNDLE /dev/zero is not a regular file$)", Call::Zones,
-         8 * MiB, 3000ms, [] { ::setenv("CURL_CA_BUNDLE", "/dev/zero", 1); },
+         R"(^getZones\(\) building the request failed: CURL_CA_BUNDLE /dev/zero is not a regular file$)",
+         Call::Zones, 8 * MiB, 3000ms, [] { ::setenv("CURL_CA_BUNDLE", "/dev/zero", 1); },
          [] { ::unsetenv("CURL_CA_BUNDLE"); }},
         // The cases that held before; they must keep holding.
         {"truncated body",
@@ -341,9 +374,11 @@ TEST(Hostile, EveryAnswerEndsInOneClearLine) {
              c.close();
          },
          R"(^getZonefile\(\) reading the answer failed: transfer closed with 89 bytes remaining to read$)"},
-        {"mistyped ttl", [](Conn& c, const Request&) { c.answer(200, page(1, 1, R"({"id":"r1","ttl":"300"})")); },
+        {"mistyped ttl",
+         [](Conn& c, const Request&) { c.answer(200, page(1, 1, R"({"id":"r1","ttl":"300"})")); },
          R"(^getZonefile\(\) decoding the answer failed: json: cannot decode string into field "ttl" of type int64$)"},
-        {"10,001 deep", [](Conn& c, const Request&) { c.answer(200, std::string(10001, '[') + std::string(10001, ']')); },
+        {"10,001 deep",
+         [](Conn& c, const Request&) { c.answer(200, std::string(10001, '[') + std::string(10001, ']')); },
          R"(^getZonefile\(\) decoding the answer failed: json: .*$)"},
         {"duplicate result key",
          [](Conn& c, const Request&) {
@@ -358,24 +393,28 @@ TEST(Hostile, EveryAnswerEndsInOneClearLine) {
         {"escaped NUL in a name",
          [](Conn& c, const Request&) { c.answer(200, page(1, 1, R"({"id":"r1","name":"a\u0000b"})")); },
          R"(^getZonefile\(\) worked \{\[\{r1  a\\x00b  false false 0\}\]\}$)"},
-        {"byte order mark", [](Conn& c, const Request&) { c.answer(200, "\xEF\xBB\xBF" + page(1, 1, entry(1))); },
+        {"byte order mark",
+         [](Conn& c, const Request&) { c.answer(200, "\xEF\xBB\xBF" + page(1, 1, entry(1))); },
          R"(^getZonefile\(\) decoding the answer failed: json: .*$)"},
         {"chunked answer",
          [](Conn& c, const Request&) {
              const std::string body = page(1, 1, entry(1));
              std::ostringstream chunk;
              chunk << std::hex << body.size();
-             c.write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n" +
-                     chunk.str() + "\r\n" + body + "\r\n0\r\n\r\n");
+             c.write(
+                 "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                 chunk.str() + "\r\n" + body + "\r\n0\r\n\r\n");
          },
          R"(^getZonefile\(\) worked \{\[\{r1 A h1\.example\.com 192\.0\.2\.1 false true 300\}\]\}$)"},
         {"oversized header (1 MB)",
          [](Conn& c, const Request&) {
-             c.write("HTTP/1.1 200 OK\r\nX-Big: " + std::string(1 * MiB, 'a') + "\r\nContent-Length: 2\r\n\r\n{}");
+             c.write("HTTP/1.1 200 OK\r\nX-Big: " + std::string(1 * MiB, 'a') +
+                     "\r\nContent-Length: 2\r\n\r\n{}");
              c.close();
          },
          R"(^getZonefile\(\) reading the answer failed: Out of memory \(or an answer header line longer than 100 KB\)$)"},
-        {"HTTP/0.9 answer", [](Conn& c, const Request&) {
+        {"HTTP/0.9 answer",
+         [](Conn& c, const Request&) {
              c.write(page(1, 1, entry(1)));
              c.close();
          },
@@ -399,27 +438,35 @@ TEST(Hostile, EveryAnswerEndsInOneClearLine) {
     table << "| Answer | Line printed | Peak memory | Time |\n|---|---|---|---|\n";
     const char* only = std::getenv("BREL_HOSTILE_ROW");  // runs only the rows whose name holds it
     for (const Row& row : rows) {
-        if (only != nullptr && row.name.find(only) == std::string::npos) continue;
+        if (only != nullptr && row.name.find(only) == std::string::npos)
+            continue;
         SCOPED_TRACE(row.name);
         fakeapi::Server server(row.handler);
         ASSERT_TRUE(server.ok());
-        if (row.before) row.before();
+        if (row.before)
+            row.before();
         std::vector<std::string> notices;
         const Measured m = run(row, server, notices);
-        if (row.after) row.after();
+        if (row.after)
+            row.after();
         EXPECT_TRUE(std::regex_match(m.line, std::regex(row.want))) << m.line;
         // One line: nothing a terminal acts on, no line break.
-        for (char c : m.line) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << m.line;
-        for (const std::string& n : notices) EXPECT_EQ(n.find_first_of("\n\r\x1b"), std::string::npos);
+        for (char c : m.line)
+            EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F) << m.line;
+        for (const std::string& n : notices)
+            EXPECT_EQ(n.find_first_of("\n\r\x1b"), std::string::npos);
         EXPECT_LT(m.seconds, 10.0);
         if (!sanitized) {
             EXPECT_LT(m.peakKiB * 1024, 2 * row.maxBytes) << m.peakKiB << " KiB";
         }
-        if (row.check) row.check(server, m.line);
+        if (row.check)
+            row.check(server, m.line);
         std::string shown = m.line.empty() ? "(none: the answer was handed to the result box)" : m.line;
         std::string before;
-        for (const std::string& n : notices) before += n + "; ";
-        if (!before.empty()) shown = "(" + before.substr(0, before.size() - 2) + ") " + shown;
+        for (const std::string& n : notices)
+            before += n + "; ";
+        if (!before.empty())
+            shown = "(" + before.substr(0, before.size() - 2) + ") " + shown;
         char figures[96];
         std::snprintf(figures, sizeof figures, " | %.1f MiB (limit %zu MiB) | %.2f s |\n", m.peakKiB / 1024.0,
                       row.maxBytes / MiB, m.seconds);
@@ -446,22 +493,23 @@ TEST(Hostile, OneConnectionForEveryPageAndEveryQuery) {
     EXPECT_EQ(server.connections(), 1);
     EXPECT_EQ(second.Connections, 0);
     // A progress line every ten pages, not after the last.
-    EXPECT_EQ(notices, (std::vector<std::string>{"page 10 of 50", "page 20 of 50", "page 30 of 50", "page 40 of 50",
-                                                 "page 10 of 50", "page 20 of 50", "page 30 of 50",
-                                                 "page 40 of 50"}));
+    EXPECT_EQ(notices,
+              (std::vector<std::string>{"page 10 of 50", "page 20 of 50", "page 30 of 50", "page 40 of 50",
+                                        "page 10 of 50", "page 20 of 50", "page 30 of 50", "page 40 of 50"}));
     const auto seen = server.requests();
     ASSERT_EQ(seen.size(), 100u);
     EXPECT_EQ(seen[0].header("User-Agent"), std::string(cloudflare::UserAgent()));
     EXPECT_TRUE(std::string(cloudflare::UserAgent()).starts_with("brel/"));
-    EXPECT_NE(seen[0].header("Accept-Encoding").find("gzip"), std::string::npos) << seen[0].header("Accept-Encoding");
+    EXPECT_NE(seen[0].header("Accept-Encoding").find("gzip"), std::string::npos)
+        << seen[0].header("Accept-Encoding");
 }
 
 TEST(Hostile, RetriesWaitAsToldAndOnlyWhereSafe) {
     std::atomic<int> calls{0};
     fakeapi::Server server([&](Conn& c, const Request&) {
         if (calls++ < 2) {
-            c.answer(429, R"({"success":false,"errors":[{"code":971,"message":"Please wait"}]})", {"Retry-After: 0"},
-                     "Too Many Requests");
+            c.answer(429, R"({"success":false,"errors":[{"code":971,"message":"Please wait"}]})",
+                     {"Retry-After: 0"}, "Too Many Requests");
         } else {
             c.answer(200, R"({"success":true,"result":{"id":"new"}})");
         }
@@ -471,22 +519,24 @@ TEST(Hostile, RetriesWaitAsToldAndOnlyWhereSafe) {
     cloudflare::Client client(cloudflare::Timeouts{2000ms, 2000ms});
     client.setNotice([&](const std::string& line) { notices.push_back(line); });
     // A POST is tried again on 429, where the API has not applied it.
-    auto p = client.CreateRecord(cloudflare::RecordCreateURL(server.base(), "z1"), "{}", "key", "me@example.com");
+    auto p =
+        client.CreateRecord(cloudflare::RecordCreateURL(server.base(), "z1"), "{}", "key", "me@example.com");
     ASSERT_TRUE(p.Body);
     EXPECT_EQ(p.Status, 200);
     EXPECT_EQ(notices, (std::vector<std::string>{"HTTP status 429: waiting 0 s before try 2 of 3",
                                                  "HTTP status 429: waiting 0 s before try 3 of 3"}));
     // A budget smaller than Retry-After: no wait at all, one line.
-    fakeapi::Server slow([](Conn& c, const Request&) {
-        c.answer(503, "{}", {"Retry-After: 120"}, "Service Unavailable");
-    });
+    fakeapi::Server slow(
+        [](Conn& c, const Request&) { c.answer(503, "{}", {"Retry-After: 120"}, "Service Unavailable"); });
     notices.clear();
     auto r = client.ListZones(slow.base(), "key", "me@example.com");
     EXPECT_TRUE(r.Refused);
     EXPECT_EQ(r.Status, 503);
     EXPECT_EQ(slow.requests().size(), 1u);
-    EXPECT_EQ(notices, (std::vector<std::string>{
-                           "HTTP status 503: not tried again, Retry-After 120 s is more than the 60 s left for retries"}));
+    EXPECT_EQ(
+        notices,
+        (std::vector<std::string>{
+            "HTTP status 503: not tried again, Retry-After 120 s is more than the 60 s left for retries"}));
 }
 
 }  // namespace

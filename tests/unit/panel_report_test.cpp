@@ -13,13 +13,15 @@ using cloudflare::APIError;
 TEST(PanelReport, LinesNameTheQueryAndStayOnOneLine) {
     EXPECT_EQ(panel::apiErrorLine("getZones()", {APIError{9103, "Unknown X-Auth-Key or X-Auth-Email", {}}}),
               "getZones() the API answered with errors: 9103 Unknown X-Auth-Key or X-Auth-Email");
-    EXPECT_EQ(panel::apiErrorLine("getZonefile()",
-                                  {APIError{6003, "Invalid request headers", {}},
-                                   APIError{0, "forged\n2026/01/01 00:00:00 line\r\x1b[2J\x1b]0;pwned\a", {}}}),
-              "getZonefile() the API answered with errors: 6003 Invalid request headers; "
-              "0 forged\\n2026/01/01 00:00:00 line\\r\\x1b[2J\\x1b]0;pwned\\x07");
+    EXPECT_EQ(
+        panel::apiErrorLine("getZonefile()",
+                            {APIError{6003, "Invalid request headers", {}},
+                             APIError{0, "forged\n2026/01/01 00:00:00 line\r\x1b[2J\x1b]0;pwned\a", {}}}),
+        "getZonefile() the API answered with errors: 6003 Invalid request headers; "
+        "0 forged\\n2026/01/01 00:00:00 line\\r\\x1b[2J\\x1b]0;pwned\\x07");
     const cloudflare::Failure f{cloudflare::Step::Sending, "Timeout was reached\n"};
-    EXPECT_EQ(panel::failureLine("getZones()", f), "getZones() sending the request failed: Timeout was reached\\n");
+    EXPECT_EQ(panel::failureLine("getZones()", f),
+              "getZones() sending the request failed: Timeout was reached\\n");
     EXPECT_EQ(panel::noEndpointLine("curl()"),
               "curl() building the request failed: no API endpoint (CF_API_ENDPOINT was refused)");
 }
@@ -41,14 +43,17 @@ TEST(PanelReport, RefusalsNameTheStatusTheErrorsAndTheirChain) {
     };
     const std::vector<Case> cases = {
         {"wrong key", refused(403, {{9103, "Unknown X-Auth-Key or X-Auth-Email", {}}}, false, 1),
-         "getZones() the API answered with errors: 9103 Unknown X-Auth-Key or X-Auth-Email (HTTP status 403)"},
+         "getZones() the API answered with errors: 9103 Unknown X-Auth-Key or X-Auth-Email (HTTP status "
+         "403)"},
         {"error chain",
          refused(400,
                  {{6003,
                    "Invalid request headers",
-                   {{6103, "Invalid format for X-Auth-Key header", {}}, {6111, "Invalid format for Authorization", {}}}}},
+                   {{6103, "Invalid format for X-Auth-Key header", {}},
+                    {6111, "Invalid format for Authorization", {}}}}},
                  false, 1),
-         "getZones() the API answered with errors: 6003 Invalid request headers (6103 Invalid format for X-Auth-Key "
+         "getZones() the API answered with errors: 6003 Invalid request headers (6103 Invalid format for "
+         "X-Auth-Key "
          "header, 6111 Invalid format for Authorization) (HTTP status 400)"},
         {"403 without errors", refused(403, {}, false, 1),
          "getZones() the API answered with HTTP status 403 and no errors"},

@@ -63,7 +63,8 @@ std::optional<cloudflare::DNSRecords> getZones(std::string_view auth, std::strin
     if (!reportQuery("getZones()", r)) {
         // The API said no (wrong credentials, say): the zone map is listed
         // still, as it was, so the user sees what is known.
-        if (r.Refused) listZoneMap();
+        if (r.Refused)
+            listZoneMap();
         return std::nullopt;
     }
     const cloudflare::DNSRecords& records = *r.Records;

@@ -17,7 +17,8 @@ void appendError(std::string& line, const cloudflare::APIError& e) {
         line += ' ';
         cloudflare::AppendPrintable(line, e.Chain[i].Message);
     }
-    if (!e.Chain.empty()) line += ')';
+    if (!e.Chain.empty())
+        line += ')';
 }
 
 }  // namespace
@@ -49,7 +50,8 @@ std::string refusalLine(std::string_view query, const cloudflare::QueryResult& r
     std::string where;
     if (!r.Errors.empty()) {
         line = apiErrorLine(query, r.Errors);
-        if (!ok2xx) where = "HTTP status " + std::to_string(r.Status);
+        if (!ok2xx)
+            where = "HTTP status " + std::to_string(r.Status);
     } else {
         line = std::string(query);
         if (!ok2xx) {
@@ -64,13 +66,16 @@ std::string refusalLine(std::string_view query, const cloudflare::QueryResult& r
         where += where.empty() ? "" : ", ";
         where += "page " + std::to_string(r.RefusedPage);
     }
-    if (!where.empty()) line += " (" + where + ")";
+    if (!where.empty())
+        line += " (" + where + ")";
     return line;
 }
 
 std::optional<std::string> queryProblem(std::string_view query, const cloudflare::QueryResult& r) {
-    if (r.failure) return failureLine(query, *r.failure);
-    if (r.Refused || !r.Records) return refusalLine(query, r);
+    if (r.failure)
+        return failureLine(query, *r.failure);
+    if (r.Refused || !r.Records)
+        return refusalLine(query, r);
     return std::nullopt;
 }
 
