@@ -142,12 +142,15 @@ TEST_F(Operations, ValueLines) {
 TEST_F(Operations, ValuesFromOutsideCannotDriveTheTerminalOrForgeLines) {
     Node* d = window->NewDropdown("d");
     debugChange = true;
-    EXPECT_THAT(linesOf([&] {
-                    d->AddText("evil \x1b[2J\x1b]0;t\x07 \xC2\x9B" "1m");
-                    d->SetText("a\n2026/01/01 00:00:00 forged\r\tb \\n caf\xC3\xA9");
-                }),
-                ElementsAre("brel/gui AddText() value = evil \\x1b[2J\\x1b]0;t\\x07 \\u009b1m",
-                            "brel/gui SetText() value = a\\n2026/01/01 00:00:00 forged\\r\\tb \\n caf\xC3\xA9"));
+    EXPECT_THAT(
+        linesOf([&] {
+            d->AddText(
+                "evil \x1b[2J\x1b]0;t\x07 \xC2\x9B"
+                "1m");
+            d->SetText("a\n2026/01/01 00:00:00 forged\r\tb \\n caf\xC3\xA9");
+        }),
+        ElementsAre("brel/gui AddText() value = evil \\x1b[2J\\x1b]0;t\\x07 \\u009b1m",
+                    "brel/gui SetText() value = a\\n2026/01/01 00:00:00 forged\\r\\tb \\n caf\xC3\xA9"));
     EXPECT_EQ(d->Text, "a\n2026/01/01 00:00:00 forged\r\tb \\n caf\xC3\xA9");  // the value itself is kept
 }
 
