@@ -367,7 +367,10 @@ DecodeResult decodeWithTree(std::string_view body, std::size_t maxRecords) {
 
 }  // namespace
 
-DecodeResult DecodeDNSRecords(std::string_view body, std::size_t maxRecords) {
+DecodeResult DecodeDNSRecords(std::string_view body) { return DecodeDNSRecords(body, DecodeLimits{}); }
+
+DecodeResult DecodeDNSRecords(std::string_view body, DecodeLimits limits) {
+    const std::size_t maxRecords = limits.maxRecords;
     DecodeResult out;
     std::string repaired;
     if (!utf8::IsValid(body)) {

@@ -78,9 +78,15 @@ struct DecodeResult {
 // invalid UTF-8 bytes become U+FFFD; nesting deeper than MaxDepth fails; text
 // that is not one JSON value (empty, whitespace, HTML, trailing bytes) fails.
 // Never throws, never recurses on the input's nesting.
-// A "result" of more than maxRecords entries fails (TooMany) before any
-// entry is made.
-DecodeResult DecodeDNSRecords(std::string_view body, std::size_t maxRecords = SIZE_MAX);
+DecodeResult DecodeDNSRecords(std::string_view body);
+
+// What one decode may make at most.
+struct DecodeLimits {
+    std::size_t maxRecords = SIZE_MAX;  // entries of "result"
+};
+// The same with limits: a "result" of more than limits.maxRecords entries
+// fails (TooMany) before any entry is made.
+DecodeResult DecodeDNSRecords(std::string_view body, DecodeLimits limits);
 
 inline constexpr std::size_t MaxErrorChain = 16;
 inline constexpr int MaxErrorChainDepth = 8;
