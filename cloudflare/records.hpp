@@ -74,6 +74,12 @@ struct DecodeResult {
 // that is not one JSON value (empty, whitespace, HTML, trailing bytes) fails.
 // Never throws, never recurses on the input's nesting.
 DecodeResult DecodeDNSRecords(std::string_view body);
+// The same, for a body followed by at least `readable` bytes the caller owns
+// and that may be read (a string's spare capacity): with 64 or more the text
+// is parsed where it is, without a padded copy.
+DecodeResult DecodeDNSRecords(std::string_view body, std::size_t readable);
+// The padding the form above needs to parse without a copy.
+std::size_t DecodePadding();
 
 // Deepest nesting the decoders accept (objects and arrays counted alike).
 inline constexpr std::size_t MaxDepth = 10000;
