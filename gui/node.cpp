@@ -42,10 +42,8 @@ namespace {
 // the arena, and then it is not found by index (as before: arenaNode).
 void publishLocked(guiConfig& c, Node* n, std::uint8_t bits) {
     const std::size_t index = c.arena.size() - 1;
-    if (n->id >= 0 && static_cast<std::uint64_t>(n->id) == index) {
-        bits |= NodeArena::published;
-    }
-    c.arena.publish(index, bits);
+    const bool atIndex = n->id >= 0 && static_cast<std::uint64_t>(n->id) == index;
+    c.arena.publish(index, atIndex ? static_cast<std::uint8_t>(bits | NodeArena::published) : std::uint8_t{0});
 }
 
 }  // namespace
@@ -157,14 +155,15 @@ Node* findInArena(guiConfig& c, Node* n, std::int64_t i) {
     }
     // Ids are unique, so the walk could only find the node with that id; it
     // is below n exactly when every link from it up to n is still listed.
+    if (n == c.rootNode) {
+        // The event loop's case: one byte beside the node's slot says it.
+        // (Reachable is only ever set on a published node.)
+        return c.arena.findReachable(static_cast<std::size_t>(i));
+    }
     std::uint8_t state = 0;
     Node* found = c.arena.find(static_cast<std::size_t>(i), state);
     if (found == nullptr) {
         return nullptr;
-    }
-    if (n == c.rootNode) {
-        // The event loop's case: one byte beside the node's slot says it.
-        return (state & NodeArena::reachable) != 0 ? found : nullptr;
     }
     for (Node* cur = found; cur != n;) {
         if ((state & NodeArena::listed) == 0) {

@@ -253,6 +253,21 @@ public:
         state = b->state[i & (blockSize - 1)].load(std::memory_order_acquire);
         return (state & published) != 0 ? &b->nodes[i & (blockSize - 1)] : nullptr;
     }
+    // Any thread: node i when it is reachable from the root, else null. The
+    // answer is a select, not a branch: look-ups of deleted and live ids mixed
+    // at random would otherwise pay a mispredicted branch each.
+    Node* findReachable(std::size_t i) const {
+        if (i >= blockSize * maxBlocks) {
+            return nullptr;
+        }
+        Block* b = blocks_[i >> blockBits].load(std::memory_order_acquire);
+        if (b == nullptr) {
+            return nullptr;
+        }
+        const std::uint8_t state = b->state[i & (blockSize - 1)].load(std::memory_order_acquire);
+        Node* n = &b->nodes[i & (blockSize - 1)];
+        return (state & reachable) != 0 ? n : nullptr;
+    }
     // Tree lock held (or a single thread).
     Node& operator[](std::size_t i) { return blocks_[i >> blockBits].load()->nodes[i & (blockSize - 1)]; }
     std::size_t size() const { return size_.load(std::memory_order_acquire); }
