@@ -346,12 +346,6 @@ DecodeResult DecodeDNSRecords(std::string_view body) { return DecodeDNSRecords(b
 
 DecodeResult DecodeDNSRecords(std::string_view body, std::size_t readable) {
     DecodeResult out;
-    std::string repaired;
-    if (!utf8::IsValid(body)) {
-        repaired = utf8::ReplaceInvalid(body);
-        body = repaired;
-        readable = 0;
-    }
     ThreadParser& tp = threadParser();
     simdjson::dom::parser& parser = tp.parser;
     if (parser.capacity() < body.size() || parser.max_depth() != MaxDepth) {
@@ -363,6 +357,13 @@ DecodeResult DecodeDNSRecords(std::string_view body, std::size_t readable) {
     const char* text = readable >= simdjson::SIMDJSON_PADDING ? body.data() : tp.padded(body);
     element root;
     if (auto err = parser.parse(text, body.size(), false).get(root); err != simdjson::SUCCESS) {
+        // The parser validates UTF-8 as it goes, so only a refused text can
+        // hold invalid bytes, and it is checked only then: they become
+        // U+FFFD and the repaired (valid) text is read again.
+        if (!utf8::IsValid(body)) {
+            const std::string repaired = utf8::ReplaceInvalid(body);
+            return DecodeDNSRecords(repaired, 0);
+        }
         // Texts the library refuses for its own limits (numbers beyond its
         // range, surrogate escapes) are read again by our own reader, which
         // also gives the final word on every other refusal.

@@ -16,20 +16,25 @@ Node& NodeArena::emplace_back() {
     if (i >= blockSize * maxBlocks) {
         throw Fatal("the widget tree is full");
     }
+    // Never freed, like every node. The node block is stored before any
+    // state that makes one of its nodes visible.
     if (i % blockSize == 0) {
-        blocks_[i >> blockBits].store(new Block, std::memory_order_release);  // never freed, like every node
+        blocks_[i >> blockBits].store(new Block, std::memory_order_release);
+    }
+    if (i % stateBlockSize == 0) {
+        states_[i >> stateBits].store(new std::atomic<std::uint8_t>[stateBlockSize](), std::memory_order_release);
     }
     size_.store(i + 1, std::memory_order_release);
     return blocks_[i >> blockBits].load(std::memory_order_relaxed)->nodes[i & (blockSize - 1)];
 }
 
 void NodeArena::publish(std::size_t i, std::uint8_t bits) {
-    blocks_[i >> blockBits].load(std::memory_order_relaxed)->state[i & (blockSize - 1)].store(
+    states_[i >> stateBits].load(std::memory_order_relaxed)[i & (stateBlockSize - 1)].store(
         bits, std::memory_order_release);
 }
 
 void NodeArena::clear(std::size_t i, std::uint8_t bits) {
-    blocks_[i >> blockBits].load(std::memory_order_relaxed)->state[i & (blockSize - 1)].fetch_and(
+    states_[i >> stateBits].load(std::memory_order_relaxed)[i & (stateBlockSize - 1)].fetch_and(
         static_cast<std::uint8_t>(~bits), std::memory_order_release);
 }
 

@@ -246,12 +246,16 @@ public:
         if (i >= blockSize * maxBlocks) {
             return nullptr;
         }
-        Block* b = blocks_[i >> blockBits].load(std::memory_order_acquire);
-        if (b == nullptr) {
+        const std::atomic<std::uint8_t>* states = states_[i >> stateBits].load(std::memory_order_acquire);
+        if (states == nullptr) {
             return nullptr;
         }
-        state = b->state[i & (blockSize - 1)].load(std::memory_order_acquire);
-        return (state & published) != 0 ? &b->nodes[i & (blockSize - 1)] : nullptr;
+        state = states[i & (stateBlockSize - 1)].load(std::memory_order_acquire);
+        if ((state & published) == 0) {
+            return nullptr;
+        }
+        // Published: its block was stored before its state.
+        return &blocks_[i >> blockBits].load(std::memory_order_relaxed)->nodes[i & (blockSize - 1)];
     }
     // Any thread: node i when it is reachable from the root, else null. The
     // answer is a select, not a branch: look-ups of deleted and live ids mixed
@@ -260,24 +264,32 @@ public:
         if (i >= blockSize * maxBlocks) {
             return nullptr;
         }
-        Block* b = blocks_[i >> blockBits].load(std::memory_order_acquire);
-        if (b == nullptr) {
+        const std::atomic<std::uint8_t>* states = states_[i >> stateBits].load(std::memory_order_acquire);
+        if (states == nullptr) {
             return nullptr;
         }
-        const std::uint8_t state = b->state[i & (blockSize - 1)].load(std::memory_order_acquire);
-        Node* n = &b->nodes[i & (blockSize - 1)];
-        return (state & reachable) != 0 ? n : nullptr;
+        const std::uint8_t state = states[i & (stateBlockSize - 1)].load(std::memory_order_acquire);
+        // The node's address, kept or masked to null by the state bit in
+        // integer arithmetic (the block may not exist when the bit is clear).
+        const auto block = reinterpret_cast<std::uintptr_t>(blocks_[i >> blockBits].load(std::memory_order_relaxed));
+        const std::uintptr_t keep = std::uintptr_t{0} - static_cast<std::uintptr_t>((state & reachable) != 0);
+        return reinterpret_cast<Node*>((block + (i & (blockSize - 1)) * sizeof(Node)) & keep);
     }
     // Tree lock held (or a single thread).
     Node& operator[](std::size_t i) { return blocks_[i >> blockBits].load()->nodes[i & (blockSize - 1)]; }
     std::size_t size() const { return size_.load(std::memory_order_acquire); }
 
 private:
+    // The states are kept apart from the nodes, 64K to a block, so the bytes
+    // a look-up reads sit together in the cache instead of one per node block.
+    static constexpr std::size_t stateBits = 16;
+    static constexpr std::size_t stateBlockSize = std::size_t{1} << stateBits;
     struct Block {
-        std::atomic<std::uint8_t> state[blockSize]{};  // the states first: the lookup reads only them
         Node nodes[blockSize];
     };
     std::unique_ptr<std::atomic<Block*>[]> blocks_ = std::make_unique<std::atomic<Block*>[]>(maxBlocks);
+    std::unique_ptr<std::atomic<std::atomic<std::uint8_t>*>[]> states_ =
+        std::make_unique<std::atomic<std::atomic<std::uint8_t>*>[]>(blockSize * maxBlocks / stateBlockSize);
     std::atomic<std::size_t> size_{0};
 };
 
