@@ -224,8 +224,10 @@ class NodeArena {
 public:
     static constexpr std::size_t blockBits = 10;
     static constexpr std::size_t blockSize = std::size_t{1} << blockBits;
-    // 64M nodes; the table of block pointers is fixed, so readers never see it move.
-    static constexpr std::size_t maxBlocks = std::size_t{1} << 16;
+    // 16M nodes (about 5 GB of them); the table of block pointers is fixed,
+    // so readers never see it move, and small (128 KiB), as every program
+    // carries it.
+    static constexpr std::size_t maxBlocks = std::size_t{1} << 14;
 
     // State bits.
     static constexpr std::uint8_t published = 1;  // the node's fields are written and its id is its index
@@ -280,9 +282,10 @@ public:
     std::size_t size() const { return size_.load(std::memory_order_acquire); }
 
 private:
-    // The states are kept apart from the nodes, 64K to a block, so the bytes
-    // a look-up reads sit together in the cache instead of one per node block.
-    static constexpr std::size_t stateBits = 16;
+    // The states are kept apart from the nodes, a page to a block, so the
+    // bytes a look-up reads sit together in the cache instead of 1 KiB in
+    // every node block (which put them all in the same cache sets).
+    static constexpr std::size_t stateBits = 12;
     static constexpr std::size_t stateBlockSize = std::size_t{1} << stateBits;
     struct Block {
         Node nodes[blockSize];
