@@ -23,8 +23,8 @@ int main(int argc, char** argv) {
     const char* key = std::getenv("CF_API_KEY");
     const char* email = std::getenv("CF_API_EMAIL");
     const cloudflare::Client client;
-    const cloudflare::QueryResult r = client.ListRecords(endpoint.cloudflareURL, argv[1], key != nullptr ? key : "",
-                                                         email != nullptr ? email : "");
+    const cloudflare::QueryResult r = client.ListRecords(
+        endpoint.cloudflareURL, argv[1], key != nullptr ? key : "", email != nullptr ? email : "");
     if (r.failure) {
         std::cerr << cloudflare::StepName(r.failure->step) << ": " << r.failure->Error << "\n";
         return 1;

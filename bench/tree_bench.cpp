@@ -1,7 +1,7 @@
 // The tree operations at 1k, 10k, 100k and 1M widgets, per operation, with the
 // send pause at 0 and no plug-in: create, FindId (a fresh random id per
-// look-up beside an id hash map's find, and one id), and Delete of the last of k siblings. Sizes run in rising order on one growing tree; every figure
-// carries the tree's real node count at the time.
+// look-up beside an id hash map's find, and one id), and Delete of the last of k siblings. Sizes run in
+// rising order on one growing tree; every figure carries the tree's real node count at the time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -201,14 +201,8 @@ void BM_ChangeWith10kWidgetsBuilderOnly(benchmark::State& state) { changes(state
 // passes, and a rate over CPU time reads lower the busier the machine is.
 // One repetition per process: scripts/bench runs five processes and gives
 // median and spread (its summary reads single runs, not aggregates).
-BENCHMARK(BM_BuildTree)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->UseRealTime();
-BENCHMARK(BM_BuildTreeThroughPump)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->UseRealTime();
+BENCHMARK(BM_BuildTree)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_BuildTreeThroughPump)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ChangeWith10kWidgets)
     ->Arg(1)
     ->Arg(100)

@@ -22,7 +22,8 @@ Node& NodeArena::emplace_back() {
         blocks_[i >> blockBits].store(new Block, std::memory_order_release);
     }
     if (i % stateBlockSize == 0) {
-        states_[i >> stateBits].store(new std::atomic<std::uint8_t>[stateBlockSize](), std::memory_order_release);
+        states_[i >> stateBits].store(new std::atomic<std::uint8_t>[stateBlockSize](),
+                                      std::memory_order_release);
     }
     size_.store(i + 1, std::memory_order_release);
     return blocks_[i >> blockBits].load(std::memory_order_relaxed)->nodes[i & (blockSize - 1)];
@@ -48,7 +49,8 @@ namespace {
 void publishLocked(guiConfig& c, Node* n, std::uint8_t bits) {
     const std::size_t index = c.arena.size() - 1;
     const bool atIndex = n->id >= 0 && static_cast<std::uint64_t>(n->id) == index;
-    c.arena.publish(index, atIndex ? static_cast<std::uint8_t>(bits | NodeArena::published) : std::uint8_t{0});
+    c.arena.publish(index,
+                    atIndex ? static_cast<std::uint8_t>(bits | NodeArena::published) : std::uint8_t{0});
 }
 
 }  // namespace

@@ -273,8 +273,12 @@ public:
         const std::uint8_t state = states[i & (stateBlockSize - 1)].load(std::memory_order_acquire);
         // The node's address, kept or masked to null by the state bit in
         // integer arithmetic (the block may not exist when the bit is clear).
-        const auto block = reinterpret_cast<std::uintptr_t>(blocks_[i >> blockBits].load(std::memory_order_relaxed));
+        const auto block =
+            reinterpret_cast<std::uintptr_t>(blocks_[i >> blockBits].load(std::memory_order_relaxed));
         const std::uintptr_t keep = std::uintptr_t{0} - static_cast<std::uintptr_t>((state & reachable) != 0);
+        // The round trip through an integer is the point: a select the
+        // compiler cannot turn back into a branch.
+        // NOLINTNEXTLINE(performance-no-int-to-ptr)
         return reinterpret_cast<Node*>((block + (i & (blockSize - 1)) * sizeof(Node)) & keep);
     }
     // Tree lock held (or a single thread).

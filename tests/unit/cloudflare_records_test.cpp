@@ -192,12 +192,13 @@ TEST(DecodeDNSRecords, InPlaceAndAfterOtherAnswersOnTheSameThreadGivesTheSameRes
     // parsing where the text is must read the same as parsing a copy.
     const std::vector<std::string> bodies = {
         R"({"result": [{"id": "r1", "type": "A", "name": "a.example.com", "content": "192.0.2.1", "ttl": 1}]})",
-        R"({"result": [{"id": "r2", "ttl": "x"}]})",                                 // a type error
-        R"({"result": [{"name": "a\ud800b", "ttl": -0}], "x": 1e400})",              // the second reader
-        "{\"result\": [{\"name\": \"a\xFF" "b\"}]}",                                 // repaired UTF-8
-        R"({"result": [)",                                                           // truncated
-        "{\"x\": " + std::string(5000, '[') + std::string(5000, ']') + "}",          // deep
-        "{\"result\": [" + std::string(200'000, ' ') + "], \"success\": true}",      // larger
+        R"({"result": [{"id": "r2", "ttl": "x"}]})",                     // a type error
+        R"({"result": [{"name": "a\ud800b", "ttl": -0}], "x": 1e400})",  // the second reader
+        "{\"result\": [{\"name\": \"a\xFF"
+        "b\"}]}",                                                                // repaired UTF-8
+        R"({"result": [)",                                                       // truncated
+        "{\"x\": " + std::string(5000, '[') + std::string(5000, ']') + "}",      // deep
+        "{\"result\": [" + std::string(200'000, ' ') + "], \"success\": true}",  // larger
     };
     std::vector<cloudflare::DecodeResult> first;
     for (const std::string& b : bodies)
@@ -207,8 +208,8 @@ TEST(DecodeDNSRecords, InPlaceAndAfterOtherAnswersOnTheSameThreadGivesTheSameRes
             SCOPED_TRACE("body " + std::to_string(i) + " round " + std::to_string(round));
             std::string padded = bodies[i];
             padded.reserve(padded.size() + cloudflare::DecodePadding());
-            for (const auto& d : {DecodeDNSRecords(bodies[i]),
-                                  DecodeDNSRecords(padded, padded.capacity() - padded.size())}) {
+            for (const auto& d :
+                 {DecodeDNSRecords(bodies[i]), DecodeDNSRecords(padded, padded.capacity() - padded.size())}) {
                 EXPECT_EQ(d.Error, first[i].Error);
                 EXPECT_EQ(d.Answer.Success, first[i].Answer.Success);
                 ASSERT_EQ(d.Answer.Records.Result.size(), first[i].Answer.Records.Result.size());

@@ -78,7 +78,7 @@ void writerLoop(const std::shared_ptr<RecordLog::Shared>& shared, const std::str
             }
             appendRecordLine(out, item.rec, item.masked);
             out += '\n';
-            if (out.size() >= 256 * 1024) {
+            if (out.size() >= std::size_t{256} * 1024) {
                 flush();
             }
         }
