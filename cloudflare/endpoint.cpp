@@ -173,4 +173,10 @@ std::string RecordCreateURL(std::string_view cloudflareURL, std::string_view zon
     return url;
 }
 
+std::string RecordURL(std::string_view cloudflareURL, std::string_view zoneID, std::string_view recordID) {
+    std::string url = RecordListURL(cloudflareURL, zoneID);
+    url += recordID;
+    return url;
+}
+
 }  // namespace cloudflare

@@ -41,5 +41,7 @@ std::string ZoneListURL(std::string_view cloudflareURL);
 std::string RecordListURL(std::string_view cloudflareURL, std::string_view zoneID);
 // Record creation: base + zoneID + "/dns_records" (no final slash).
 std::string RecordCreateURL(std::string_view cloudflareURL, std::string_view zoneID);
+// One record (update, delete): base + zoneID + "/dns_records/" + recordID.
+std::string RecordURL(std::string_view cloudflareURL, std::string_view zoneID, std::string_view recordID);
 
 }  // namespace cloudflare

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "cloudflare/json_tree.hpp"
+#include "cloudflare/printable.hpp"
 #include "cloudflare/utf8.hpp"
 
 namespace cloudflare {
@@ -103,6 +104,28 @@ std::int64_t lenientInt(simdjson::dom::object object, std::string_view key) {
     return v;
 }
 
+APIError readError(simdjson::dom::object object) {
+    APIError e;
+    e.Code = lenientInt(object, "code");
+    std::string_view message;
+    if (object["message"].get(message) == simdjson::SUCCESS) e.Message.assign(message);
+    return e;
+}
+
+// The reasons under "error_chain", flattened depth first; the depth is
+// bounded, so the recursion is too.
+void readChain(simdjson::dom::object object, std::vector<APIError>& chain, int depth) {
+    simdjson::dom::array array;
+    if (depth > MaxErrorChainDepth || object["error_chain"].get(array) != simdjson::SUCCESS) return;
+    for (auto item : array) {
+        simdjson::dom::object inner;
+        if (item.get(inner) != simdjson::SUCCESS) continue;
+        if (chain.size() >= MaxErrorChain) return;
+        chain.push_back(readError(inner));
+        readChain(inner, chain, depth + 1);
+    }
+}
+
 void readErrors(element value, std::vector<APIError>& errors) {
     errors.clear();
     simdjson::dom::array array;
@@ -110,10 +133,8 @@ void readErrors(element value, std::vector<APIError>& errors) {
     for (auto item : array) {
         simdjson::dom::object object;
         if (item.get(object) != simdjson::SUCCESS) continue;
-        APIError e;
-        e.Code = lenientInt(object, "code");
-        std::string_view message;
-        if (object["message"].get(message) == simdjson::SUCCESS) e.Message.assign(message);
+        APIError e = readError(object);
+        readChain(object, e.Chain, 1);
         errors.push_back(std::move(e));
     }
 }
@@ -256,18 +277,38 @@ private:
         return 0;
     }
 
+    APIError error(const jsontree::Value& object) const {
+        APIError e;
+        e.Code = lenientInt(object, "code");
+        for (const jsontree::Member& f : members(object)) {
+            if (tree_.text(f.keyStart, f.keyLength) == "message" && f.value.kind == jsontree::Kind::String) {
+                e.Message.assign(tree_.text(f.value.start, f.value.count));
+            }
+        }
+        return e;
+    }
+
+    // As readChain above: depth first, bounded depth.
+    void chain(const jsontree::Value& object, std::vector<APIError>& out, int depth) const {
+        if (depth > MaxErrorChainDepth) return;
+        for (const jsontree::Member& f : members(object)) {
+            if (tree_.text(f.keyStart, f.keyLength) != "error_chain" || f.value.kind != jsontree::Kind::Array) continue;
+            for (const jsontree::Member& m : members(f.value)) {
+                if (m.value.kind != jsontree::Kind::Object) continue;
+                if (out.size() >= MaxErrorChain) return;
+                out.push_back(error(m.value));
+                chain(m.value, out, depth + 1);
+            }
+        }
+    }
+
     void errors(const jsontree::Value& v, std::vector<APIError>& out) const {
         out.clear();
         if (v.kind != jsontree::Kind::Array) return;
         for (const jsontree::Member& m : members(v)) {
             if (m.value.kind != jsontree::Kind::Object) continue;
-            APIError e;
-            e.Code = lenientInt(m.value, "code");
-            for (const jsontree::Member& f : members(m.value)) {
-                if (tree_.text(f.keyStart, f.keyLength) == "message" && f.value.kind == jsontree::Kind::String) {
-                    e.Message.assign(tree_.text(f.value.start, f.value.count));
-                }
-            }
+            APIError e = error(m.value);
+            chain(m.value, e.Chain, 1);
             out.push_back(std::move(e));
         }
     }
@@ -402,15 +443,17 @@ DecodeResult DecodeDNSRecords(std::string_view body, std::size_t readable) {
     return out;
 }
 
+// The texts come from the server: printed escaped, so a name or a content
+// can neither drive the terminal nor start a log line of its own.
 std::string RecordLine(const RecordEntry& e) {
     std::string out = "{";
-    out += e.ID;
+    AppendPrintable(out, e.ID);
     out += ' ';
-    out += e.Type;
+    AppendPrintable(out, e.Type);
     out += ' ';
-    out += e.Name;
+    AppendPrintable(out, e.Name);
     out += ' ';
-    out += e.Content;
+    AppendPrintable(out, e.Content);
     out += e.Proxied ? " true" : " false";
     out += e.Proxiable ? " true " : " false ";
     out += std::to_string(e.TTL);
@@ -432,16 +475,24 @@ namespace {
 
 void quoted(std::string& out, std::string_view s) {
     out += '"';
-    for (char c : s) {
+    static constexpr char hex[] = "0123456789abcdef";
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
         auto u = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
             out += '\\';
             out += c;
         } else if (u < 0x20 || u == 0x7f) {
-            static constexpr char hex[] = "0123456789abcdef";
             out += "\\x";
             out += hex[u >> 4];
             out += hex[u & 0xF];
+        } else if (u == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(s[i + 1]) < 0xA0) {
+            // C1 controls (U+0080 to U+009F): some terminals take them as ESC.
+            const auto c1 = static_cast<unsigned char>(s[++i]);
+            out += "\\u00";
+            out += hex[c1 >> 4];
+            out += hex[c1 & 0xF];
         } else {
             out += c;
         }

@@ -33,6 +33,9 @@ struct DNSRecords {
 struct APIError {
     std::int64_t Code = 0;  // "code"
     std::string Message;    // "message"
+    // The reasons nested in "error_chain", depth first and flattened (their
+    // own Chain empty); at most MaxErrorChain of them, MaxErrorChainDepth deep.
+    std::vector<APIError> Chain;
 
     bool operator==(const APIError&) const = default;
 };
@@ -80,6 +83,9 @@ DecodeResult DecodeDNSRecords(std::string_view body);
 DecodeResult DecodeDNSRecords(std::string_view body, std::size_t readable);
 // The padding the form above needs to parse without a copy.
 std::size_t DecodePadding();
+
+inline constexpr std::size_t MaxErrorChain = 16;
+inline constexpr int MaxErrorChainDepth = 8;
 
 // Deepest nesting the decoders accept (objects and arrays counted alike).
 inline constexpr std::size_t MaxDepth = 10000;

@@ -11,6 +11,9 @@ cloudflare_unit_test(cloudflare_json_test)
 cloudflare_unit_test(cloudflare_records_test)
 cloudflare_unit_test(cloudflare_body_test)
 cloudflare_unit_test(cloudflare_endpoint_test)
+# The fake server answers whatever bytes a case writes, for what the sandbox
+# cannot be made to do.
+cloudflare_unit_test(cloudflare_requests_test ${PROJECT_SOURCE_DIR}/tests/fixtures/fake_api/fake_server.cpp)
 if(TARGET cf-sandbox)
   cloudflare_unit_test(cloudflare_client_test)
   target_compile_definitions(cloudflare_client_test PRIVATE CF_SANDBOX="$<TARGET_FILE:cf-sandbox>")

@@ -6,6 +6,7 @@
 #include "cloudflare/client.hpp"
 #include "cloudflare/endpoint.hpp"
 #include "cloudflare/json.hpp"
+#include "cloudflare/printable.hpp"
 #include "gui/examples/cloudflare/report.hpp"
 #include "gui/examples/cloudflare/settings.hpp"
 #include "gui/examples/cloudflare/widgets.hpp"
@@ -211,7 +212,8 @@ std::string curl(const std::string& url, const std::string& body) {
         gui::LogLine(noEndpointLine("curl()"));
         return {};
     }
-    const cloudflare::Client client;
+    cloudflare::Client client;
+    client.setNotice([](const std::string& line) { gui::LogLine("curl()", cloudflare::Printable(line)); });
     const cloudflare::PostResult r = client.CreateRecord(url, body, key, email);
     if (r.failure) {
         if (r.failure->step == cloudflare::Step::Building) {
@@ -221,9 +223,9 @@ std::string curl(const std::string& url, const std::string& body) {
         }
         return {};
     }
-    gui::LogLine("result =", *r.Body);
+    gui::LogLine("result =", cloudflare::Printable(*r.Body));
     gui::LogLine("curl() END");
-    return cloudflare::formatJSON(*r.Body).Text;
+    return cloudflare::FormatForDisplay(*r.Body);
 }
 
 }  // namespace panel
