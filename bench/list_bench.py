@@ -161,8 +161,8 @@ def main():
                     walls.append(wall)
                     rss.append(peak)
                     conns.append(relay.count() - before)
-                ratio = [w / floor for w in walls] if floor > 0 else [0.0]
-                print(f"{name:8} wall {spread(walls, ' s')}  x floor {spread(ratio, '', 2)}  "
+                ratio = f"  x floor {spread([w / floor for w in walls], '', 2)}" if floor > 0 else ""
+                print(f"{name:8} wall {spread(walls, ' s')}{ratio}  "
                       f"peak RSS {spread(rss, ' MiB', 1)}  connections {statistics.median(conns):g}")
         finally:
             relay.close()
