@@ -3,15 +3,18 @@
 20 ms pause per record per plug-in:
 
   startup   process start until the headless toolkit has the main window's
-            last widget; beside it the least the design allows (records sent
-            before that point x 20 ms) and the resident set size with the
-            main window open
+            last widget; beside it the least the design allows (the pauses
+            before that record: records sent up to it, less one, x 20 ms) and
+            the resident set size with the main window open
+  startup-konsel, startup-vistrel
+            the same last widget reaching konsel's screen (its tab opened
+            with one click) and Qt
   zone      a zone of N records (cf-sandbox, one zone seeded from a file): the
             click on "Load Cloudflare DNS zonefile" until the last row's
             widgets and the grid's final Pad have reached the toolkit, as a
             ratio to records sent in that span x 20 ms
 
-  bench/panel_bench.py [--build build] [--runs 5] [--records 1000]
+  bench/panel_bench.py [--build build] [--runs 5] [--records 1000] [--panel NAME]
                        [startup] [startup-konsel] [startup-vistrel] [zone]
 
 Each figure is the median of --runs runs, with the lowest and highest.
@@ -60,6 +63,10 @@ class Follower:
         self.skip = skip
 
     def new(self):
+        return [json.loads(line) for line in self.new_lines()]
+
+    def new_lines(self):
+        """The complete lines written since the last call, unparsed."""
         try:
             with open(self.path, "rb") as f:
                 f.seek(self.offset)
@@ -74,7 +81,7 @@ class Follower:
             if line.strip():
                 self.count += 1
                 if self.count > self.skip:
-                    out.append(json.loads(line))
+                    out.append(line)
         return out
 
 
@@ -93,6 +100,8 @@ def startup_once(harness, panel_harness, root):
     elapsed = time.monotonic() - t0
     # Records up to and including the last widget's Add, less InitToolkit and
     # the replay of the library's three nodes (sent as one batch, no pauses).
+    # The pause after the last one comes after it has arrived: n - 1 pauses
+    # precede it.
     n = next(i for i, r in enumerate(recs) if r["Name"] == panel_harness.LAST_WIDGET) + 1 - 4
     time.sleep(0.5)  # let the watchdog settle; the window is complete
     rss = rss_kib(program.proc.pid)
@@ -106,15 +115,23 @@ def startup_konsel_once(harness, panel_harness, root):
 
     sb = harness.Sandbox(root)
     sb.place("konsel")
-    term = Terminal(sb, width=120, height=45)
+    term = Terminal(sb, width=120, height=60)
     try:
         env = konsel_env(sb, {})
         t0 = time.monotonic()
         term.start([str(sb.program(panel_harness.PANEL)), "--gui", "konsel"], env)
-        # The debug tab is the last tab; its buttons are the window's last
-        # eight records, which arrive while the first tab is on the screen.
-        term.wait_screen(re.compile(r"Get Zones\s+Zones\s+debug"), timeout=120)
-        term.wait_screen("[ cloudflare example.com ]", timeout=120)
+        # The debug tab is the last tab and holds the last widget, which is
+        # where the other toolkits' figures stop too: as soon as its header is
+        # there, it is opened (one click) and the figure stops when the last
+        # widget shows on it.
+        bar = re.compile(r"Get Zones\s+Zones\s+debug")
+        screen = term.wait_screen(bar, timeout=120)
+        for row, line in enumerate(screen.splitlines()):
+            m = bar.search(line)
+            if m:
+                term.click(m.end() - 3, row)
+                break
+        term.wait_screen(panel_harness.LAST_WIDGET, timeout=120)
         elapsed = time.monotonic() - t0
         time.sleep(0.5)
         rss = rss_kib(term.pid())
@@ -177,11 +194,17 @@ def zone_once(harness, panel_harness, root, records):
         sent = [0]
 
         def done():
-            for r in follow.new():
+            # Only the two lines looked for are parsed: parsing all of the
+            # 80,000 lines of a 10,000-record zone took longer than the panel
+            # took to send them with the pause at 0.
+            for line in follow.new_lines():
                 sent[0] += 1
-                if r["ActionType"] == "Add" and r["Name"] == "gridnuts":
-                    grid["id"] = r["WidgetId"]
-                if grid and r["ActionType"] == "Pad" and r["WidgetId"] == grid["id"]:
+                if not grid and b'"Name":"gridnuts"' in line:
+                    r = json.loads(line)
+                    if r["ActionType"] == "Add":
+                        grid["id"] = r["WidgetId"]
+                        grid["pad"] = b'{"ActionType":"Pad","WidgetType":"Grid","WidgetId":%d,' % r["WidgetId"]
+                if grid and line.startswith(grid["pad"]):
                     return True
             return None
 
@@ -199,24 +222,28 @@ def main():
     ap.add_argument("--build", default=str(HERE.parent / "build"))
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--records", type=int, default=1000)
+    ap.add_argument("--panel", default="brel-cloudflare",
+                    help="the program: brel-cloudflare-nopause (built by bench/) has the send pause at 0, "
+                         "so zone gives the panel's own cost per record")
     ap.add_argument("what", nargs="*", default=["startup", "zone"])
     args = ap.parse_args()
     os.environ["BREL_BUILD_DIR"] = str(Path(args.build).resolve())
     import harness  # noqa: E402  (reads BREL_BUILD_DIR)
     import panel_harness  # noqa: E402
 
+    panel_harness.PANEL = args.panel
     print(f"build: {args.build}, nproc {os.cpu_count()}, load {os.getloadavg()[0]:.1f}")
     with tempfile.TemporaryDirectory(prefix="panel-bench-") as tmp:
         if "startup" in args.what:
             runs = [startup_once(harness, panel_harness, Path(tmp) / f"s{i}") for i in range(args.runs)]
             times = [r[0] for r in runs]
-            least = [r[1] * PAUSE for r in runs]
+            least = [(r[1] - 1) * PAUSE for r in runs]
             print(f"startup nocui: {spread(times, ' s')}; records to the last widget {runs[0][1]}, "
                   f"least {least[0]:.3f} s; ratio {spread([t / l for t, l in zip(times, least)])}")
             print(f"RSS with the main window open (nocui): {spread([r[2] / 1024 for r in runs], ' MiB')}")
         if "startup-konsel" in args.what:
             runs = [startup_konsel_once(harness, panel_harness, Path(tmp) / f"k{i}") for i in range(args.runs)]
-            print(f"startup konsel (tab bar complete, first tab drawn): {spread([r[0] for r in runs], ' s')}")
+            print(f"startup konsel (last widget on the screen): {spread([r[0] for r in runs], ' s')}")
             print(f"RSS with the main window open (konsel): {spread([r[1] / 1024 for r in runs], ' MiB')}")
         if "startup-vistrel" in args.what:
             from xdisplay import Display
@@ -233,6 +260,8 @@ def main():
             times = [r[0] for r in runs]
             print(f"zone of {args.records} records: click to last row {spread(times, ' s')}; records sent "
                   f"{runs[0][1]}; ratio to records x 20 ms {spread([t / (s * PAUSE) for t, s in runs])}")
+            print(f"  per DNS record {spread([t / args.records * 1e6 for t, _ in runs], ' us')}; "
+                  f"per record sent {spread([t / s * 1e6 for t, s in runs], ' us')}")
 
 
 if __name__ == "__main__":

@@ -197,29 +197,23 @@ void changes(benchmark::State& state, bool layout) {
 void BM_ChangeWith10kWidgets(benchmark::State& state) { changes(state, true); }
 void BM_ChangeWith10kWidgetsBuilderOnly(benchmark::State& state) { changes(state, false); }
 
-BENCHMARK(BM_BuildTree)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_BuildTreeThroughPump)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+// Wall time, and rates over wall time: the GUI thread waits for Qt between
+// passes, and a rate over CPU time reads lower the busier the machine is.
+// One repetition per process: scripts/bench runs five processes and gives
+// median and spread (its summary reads single runs, not aggregates).
+BENCHMARK(BM_BuildTree)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_BuildTreeThroughPump)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ChangeWith10kWidgets)
     ->Arg(1)
     ->Arg(100)
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(1.0)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+    ->UseRealTime();
 BENCHMARK(BM_ChangeWith10kWidgetsBuilderOnly)
     ->Arg(100)
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(1.0)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+    ->UseRealTime();
 
 }  // namespace
 

@@ -451,7 +451,9 @@ QueryResult Client::query(const std::string& url, std::string_view auth, std::st
         out.Status = x.status;
         out.Connections += x.connects;
         if (x.failure) return fail(x.failure->step, where + x.failure->Error);
-        DecodeResult d = DecodeDNSRecords(*x.body, DecodeLimits{limits_.maxRecords - all.Result.size()});
+        // The body's spare capacity is the parser's padding when there is enough.
+        DecodeResult d = DecodeDNSRecords(*x.body, DecodeLimits{limits_.maxRecords - all.Result.size()},
+                                          x.body->capacity() - x.body->size());
         *x.body = std::string();
         if (d.TooMany && success2xx(x.status)) {
             return fail(Step::Paging, where + "more than " + std::to_string(limits_.maxRecords) + " entries");

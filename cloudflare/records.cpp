@@ -3,6 +3,8 @@
 #include <simdjson.h>
 
 #include <charconv>
+#include <cstring>
+#include <memory>
 
 #include "cloudflare/json_tree.hpp"
 #include "cloudflare/printable.hpp"
@@ -367,24 +369,69 @@ DecodeResult decodeWithTree(std::string_view body, std::size_t maxRecords) {
 
 }  // namespace
 
-DecodeResult DecodeDNSRecords(std::string_view body) { return DecodeDNSRecords(body, DecodeLimits{}); }
+namespace {
 
-DecodeResult DecodeDNSRecords(std::string_view body, DecodeLimits limits) {
+// One parser per thread, reused across calls: its buffers grow to the largest
+// answer read on the thread, so the pages of a listing allocate (and fault
+// in) nothing after the first. Calls run on many threads at once, each with
+// its own.
+struct ThreadParser {
+    simdjson::dom::parser parser;
+    // A padded copy of a body that came without padding, reused the same way.
+    std::unique_ptr<char[]> copy;
+    std::size_t copyCapacity = 0;
+
+    // The body followed by simdjson::SIMDJSON_PADDING readable bytes.
+    const char* padded(std::string_view body) {
+        const std::size_t need = body.size() + simdjson::SIMDJSON_PADDING;
+        if (copyCapacity < need) {
+            copy.reset(new char[need]);
+            copyCapacity = need;
+        }
+        std::memcpy(copy.get(), body.data(), body.size());
+        std::memset(copy.get() + body.size(), 0, simdjson::SIMDJSON_PADDING);
+        return copy.get();
+    }
+};
+
+ThreadParser& threadParser() {
+    thread_local ThreadParser p;
+    return p;
+}
+
+}  // namespace
+
+std::size_t DecodePadding() { return simdjson::SIMDJSON_PADDING; }
+
+DecodeResult DecodeDNSRecords(std::string_view body) { return DecodeDNSRecords(body, DecodeLimits{}, 0); }
+
+DecodeResult DecodeDNSRecords(std::string_view body, DecodeLimits limits) { return DecodeDNSRecords(body, limits, 0); }
+
+DecodeResult DecodeDNSRecords(std::string_view body, std::size_t readable) {
+    return DecodeDNSRecords(body, DecodeLimits{}, readable);
+}
+
+DecodeResult DecodeDNSRecords(std::string_view body, DecodeLimits limits, std::size_t readable) {
     const std::size_t maxRecords = limits.maxRecords;
     DecodeResult out;
-    std::string repaired;
-    if (!utf8::IsValid(body)) {
-        repaired = utf8::ReplaceInvalid(body);
-        body = repaired;
+    ThreadParser& tp = threadParser();
+    simdjson::dom::parser& parser = tp.parser;
+    if (parser.capacity() < body.size() || parser.max_depth() != MaxDepth) {
+        if (auto err = parser.allocate(body.size(), MaxDepth); err != simdjson::SUCCESS) {
+            out.Error = std::string("json: ") + simdjson::error_message(err);
+            return out;
+        }
     }
-    // One parser per call: calls run on many threads at once.
-    simdjson::dom::parser parser;
-    if (auto err = parser.allocate(body.size(), MaxDepth); err != simdjson::SUCCESS) {
-        out.Error = std::string("json: ") + simdjson::error_message(err);
-        return out;
-    }
+    const char* text = readable >= simdjson::SIMDJSON_PADDING ? body.data() : tp.padded(body);
     element root;
-    if (auto err = parser.parse(body.data(), body.size(), true).get(root); err != simdjson::SUCCESS) {
+    if (auto err = parser.parse(text, body.size(), false).get(root); err != simdjson::SUCCESS) {
+        // The parser validates UTF-8 as it goes, so only a refused text can
+        // hold invalid bytes, and it is checked only then: they become
+        // U+FFFD and the repaired (valid) text is read again.
+        if (!utf8::IsValid(body)) {
+            const std::string repaired = utf8::ReplaceInvalid(body);
+            return DecodeDNSRecords(repaired, limits, 0);
+        }
         // Texts the library refuses for its own limits (numbers beyond its
         // range, surrogate escapes) are read again by our own reader, which
         // also gives the final word on every other refusal.

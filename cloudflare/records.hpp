@@ -79,6 +79,12 @@ struct DecodeResult {
 // that is not one JSON value (empty, whitespace, HTML, trailing bytes) fails.
 // Never throws, never recurses on the input's nesting.
 DecodeResult DecodeDNSRecords(std::string_view body);
+// The same, for a body followed by at least `readable` bytes the caller owns
+// and that may be read (a string's spare capacity): with 64 or more the text
+// is parsed where it is, without a padded copy.
+DecodeResult DecodeDNSRecords(std::string_view body, std::size_t readable);
+// The padding the form above needs to parse without a copy.
+std::size_t DecodePadding();
 
 // What one decode may make at most.
 struct DecodeLimits {
@@ -87,6 +93,8 @@ struct DecodeLimits {
 // The same with limits: a "result" of more than limits.maxRecords entries
 // fails (TooMany) before any entry is made.
 DecodeResult DecodeDNSRecords(std::string_view body, DecodeLimits limits);
+// Both: limits, and `readable` bytes after the body as above.
+DecodeResult DecodeDNSRecords(std::string_view body, DecodeLimits limits, std::size_t readable);
 
 inline constexpr std::size_t MaxErrorChain = 16;
 inline constexpr int MaxErrorChainDepth = 8;

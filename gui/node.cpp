@@ -1,19 +1,68 @@
 #include "gui/node.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "gui/locks_internal.hpp"
 #include "gui/log/log.hpp"
 #include "gui/node_internal.hpp"
+#include "gui/sync/fatal.hpp"
 
 namespace gui {
+
+Node& NodeArena::emplace_back() {
+    const std::size_t i = size_.load(std::memory_order_relaxed);
+    if (i >= blockSize * maxBlocks) {
+        throw Fatal("the widget tree is full");
+    }
+    // Never freed, like every node. The node block is stored before any
+    // state that makes one of its nodes visible.
+    if (i % blockSize == 0) {
+        blocks_[i >> blockBits].store(new Block, std::memory_order_release);
+    }
+    if (i % stateBlockSize == 0) {
+        states_[i >> stateBits].store(new std::atomic<std::uint8_t>[stateBlockSize](),
+                                      std::memory_order_release);
+    }
+    size_.store(i + 1, std::memory_order_release);
+    return blocks_[i >> blockBits].load(std::memory_order_relaxed)->nodes[i & (blockSize - 1)];
+}
+
+void NodeArena::publish(std::size_t i, std::uint8_t bits) {
+    states_[i >> stateBits].load(std::memory_order_relaxed)[i & (stateBlockSize - 1)].store(
+        bits, std::memory_order_release);
+}
+
+void NodeArena::clear(std::size_t i, std::uint8_t bits) {
+    states_[i >> stateBits].load(std::memory_order_relaxed)[i & (stateBlockSize - 1)].fetch_and(
+        static_cast<std::uint8_t>(~bits), std::memory_order_release);
+}
+
 namespace detail {
+
+namespace {
+
+// Publishes node n, made last in the arena, for the lookups that run without
+// the tree lock. Its id is its index unless the counter was set apart from
+// the arena, and then it is not found by index (as before: arenaNode).
+void publishLocked(guiConfig& c, Node* n, std::uint8_t bits) {
+    const std::size_t index = c.arena.size() - 1;
+    const bool atIndex = n->id >= 0 && static_cast<std::uint64_t>(n->id) == index;
+    c.arena.publish(index,
+                    atIndex ? static_cast<std::uint8_t>(bits | NodeArena::published) : std::uint8_t{0});
+}
+
+}  // namespace
 
 Node* addNodeLocked(guiConfig& c, std::string_view title) {
     Node& n = c.arena.emplace_back();
     n.Name = title;
     n.Text = title;
     n.id = c.counter++;
+    // The first node is the root, which is reachable from itself; every other
+    // detached node reaches nothing until newNodeLocked links it.
+    publishLocked(c, &n, c.arena.size() == 1 ? NodeArena::reachable : 0);
     return &n;
 }
 
@@ -33,8 +82,40 @@ Node* newNodeLocked(guiConfig& c, Node* p, std::string_view title, WidgetType ty
     p->hasChildList = true;
     n->parent = p;
     n->linked = true;
+    std::uint8_t bits = NodeArena::listed;
+    std::uint8_t parentState = 0;
+    if (c.arena.find(static_cast<std::size_t>(p->id), parentState) == p &&
+        (parentState & NodeArena::reachable) != 0) {
+        bits |= NodeArena::reachable;
+    }
+    // Published again with its links: the stores above happen before a
+    // lookup that sees these bits.
+    publishLocked(c, n, bits);
     return n;
 }
+
+namespace {
+
+// After Delete unlinked d: d and everything below it are no longer reachable
+// from the root. A node never becomes reachable again (nothing relinks), so
+// the walk stops at nodes already cleared and each node is visited once over
+// the whole run.
+void unreachLocked(guiConfig& c, Node* d) {
+    std::vector<Node*> todo{d};
+    while (!todo.empty()) {
+        Node* cur = todo.back();
+        todo.pop_back();
+        std::uint8_t state = 0;
+        if (c.arena.find(static_cast<std::size_t>(cur->id), state) != cur ||
+            (state & NodeArena::reachable) == 0) {
+            continue;
+        }
+        c.arena.clear(static_cast<std::size_t>(cur->id), NodeArena::reachable);
+        todo.insert(todo.end(), cur->children.begin(), cur->children.end());
+    }
+}
+
+}  // namespace
 
 namespace {
 
@@ -58,11 +139,11 @@ Node* walkFindLocked(Node* n, std::int64_t i) {
 }  // namespace
 
 Node* arenaNode(guiConfig& c, std::int64_t i) {
-    if (i < 0 || static_cast<std::uint64_t>(i) >= c.arena.size()) {
+    if (i < 0) {
         return nullptr;
     }
-    Node* n = &c.arena[static_cast<std::size_t>(i)];
-    return n->id == i ? n : nullptr;
+    std::uint8_t state = 0;
+    return c.arena.find(static_cast<std::size_t>(i), state);
 }
 
 Node* findIdLocked(guiConfig& c, Node* n, std::int64_t i) {
@@ -72,14 +153,32 @@ Node* findIdLocked(guiConfig& c, Node* n, std::int64_t i) {
     if (arenaNode(c, n->id) != n) {
         return walkFindLocked(n, i);
     }
+    return findInArena(c, n, i);
+}
+
+Node* findInArena(guiConfig& c, Node* n, std::int64_t i) {
+    if (i < 0) {
+        return nullptr;
+    }
     // Ids are unique, so the walk could only find the node with that id; it
     // is below n exactly when every link from it up to n is still listed.
-    Node* found = arenaNode(c, i);
+    if (n == c.rootNode) {
+        // The event loop's case: one byte beside the node's slot says it.
+        // (Reachable is only ever set on a published node.)
+        return c.arena.findReachable(static_cast<std::size_t>(i));
+    }
+    std::uint8_t state = 0;
+    Node* found = c.arena.find(static_cast<std::size_t>(i), state);
     if (found == nullptr) {
         return nullptr;
     }
-    for (Node* cur = found; cur != n; cur = cur->parent) {
-        if (!cur->linked) {
+    for (Node* cur = found; cur != n;) {
+        if ((state & NodeArena::listed) == 0) {
+            return nullptr;
+        }
+        // A listed node's parent link was written before it was published.
+        cur = cur->parent;
+        if (cur == nullptr || c.arena.find(static_cast<std::size_t>(cur->id), state) != cur) {
             return nullptr;
         }
     }
@@ -132,6 +231,10 @@ void Node::Delete(Node* d) {
             if (d != nullptr && child->id == d->id) {
                 children.erase(it);
                 child->linked = false;
+                if (detail::arenaNode(me, child->id) == child) {
+                    me.arena.clear(static_cast<std::size_t>(child->id), NodeArena::listed);
+                    detail::unreachLocked(me, child);
+                }
                 if (WidgetType == gui::WidgetType::Grid) {
                     detail::gridReleaseLocked(this, child);
                 }
@@ -157,6 +260,15 @@ void Node::Delete(Node* d) {
 Node* FindId(Node* n, std::int64_t i) {
     if (n == nullptr) {
         return nullptr;
+    }
+    // A node made in the arena is found without the tree lock, so the event
+    // loop never waits behind a change. Its id and parent link never change
+    // once published; only a node made outside the arena (tests) is walked.
+    if (n == me.rootNode || detail::arenaNode(me, n->id) == n) {
+        if (n->id == i) {
+            return n;
+        }
+        return detail::findInArena(me, n, i);
     }
     detail::TreeGuard tree(detail::treeLock());
     return detail::findIdLocked(me, n, i);

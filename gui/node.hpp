@@ -13,6 +13,7 @@
 // program with an unrecoverable error (gui/sync/fatal.hpp).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -210,25 +211,92 @@ using EmbeddedFiles = std::map<std::string, std::string, std::less<>>;
 
 // Owns every node, in blocks that never move, so a handle stays valid for the
 // whole run and the node with id i is one index away (ids are handed out in
-// arena order). Guarded by the tree lock.
+// arena order). Nodes are added under the tree lock; lookups read without it.
+//
+// Beside each node the arena keeps one atomic state byte, so that FindId can
+// run without the tree lock: a node is published (its fields written, then its
+// state stored with release order) before any reader can see it, and whether
+// it is listed in its parent and reachable from the root is a bit of that
+// byte, which Delete clears. Nothing is ever freed, so a reader that saw a
+// node can keep using it.
 class NodeArena {
 public:
-    static constexpr std::size_t blockSize = 1024;
+    static constexpr std::size_t blockBits = 10;
+    static constexpr std::size_t blockSize = std::size_t{1} << blockBits;
+    // 16M nodes (about 5 GB of them); the table of block pointers is fixed,
+    // so readers never see it move, and small (128 KiB), as every program
+    // carries it.
+    static constexpr std::size_t maxBlocks = std::size_t{1} << 14;
 
-    Node& emplace_back() {
-        if (size_ % blockSize == 0) {
-            blocks_.push_back(std::make_unique<Node[]>(blockSize));
+    // State bits.
+    static constexpr std::uint8_t published = 1;  // the node's fields are written and its id is its index
+    static constexpr std::uint8_t listed = 2;     // listed in its parent's children (Node::linked)
+    static constexpr std::uint8_t reachable = 4;  // every link from the root down to it is listed
+
+    // Tree lock held. The new node is not visible to lookups until publish().
+    Node& emplace_back();
+    // Tree lock held. Makes node i visible with the given state bits (release).
+    void publish(std::size_t i, std::uint8_t bits);
+    // Tree lock held. Clears bits of node i's state.
+    void clear(std::size_t i, std::uint8_t bits);
+
+    // Any thread: node i, or null before it was published with its own id.
+    // The state read has acquire order, so the node's fields written before
+    // the publication can be read.
+    Node* find(std::size_t i, std::uint8_t& state) const {
+        if (i >= blockSize * maxBlocks) {
+            return nullptr;
         }
-        Node& n = blocks_.back()[size_ % blockSize];
-        ++size_;
-        return n;
+        const std::atomic<std::uint8_t>* states = states_[i >> stateBits].load(std::memory_order_acquire);
+        if (states == nullptr) {
+            return nullptr;
+        }
+        state = states[i & (stateBlockSize - 1)].load(std::memory_order_acquire);
+        if ((state & published) == 0) {
+            return nullptr;
+        }
+        // Published: its block was stored before its state.
+        return &blocks_[i >> blockBits].load(std::memory_order_relaxed)->nodes[i & (blockSize - 1)];
     }
-    Node& operator[](std::size_t i) { return blocks_[i / blockSize][i % blockSize]; }
-    std::size_t size() const { return size_; }
+    // Any thread: node i when it is reachable from the root, else null. The
+    // answer is a select, not a branch: look-ups of deleted and live ids mixed
+    // at random would otherwise pay a mispredicted branch each.
+    Node* findReachable(std::size_t i) const {
+        if (i >= blockSize * maxBlocks) {
+            return nullptr;
+        }
+        const std::atomic<std::uint8_t>* states = states_[i >> stateBits].load(std::memory_order_acquire);
+        if (states == nullptr) {
+            return nullptr;
+        }
+        const std::uint8_t state = states[i & (stateBlockSize - 1)].load(std::memory_order_acquire);
+        // The node's address, kept or masked to null by the state bit in
+        // integer arithmetic (the block may not exist when the bit is clear).
+        const auto block =
+            reinterpret_cast<std::uintptr_t>(blocks_[i >> blockBits].load(std::memory_order_relaxed));
+        const std::uintptr_t keep = std::uintptr_t{0} - static_cast<std::uintptr_t>((state & reachable) != 0);
+        // The round trip through an integer is the point: a select the
+        // compiler cannot turn back into a branch.
+        // NOLINTNEXTLINE(performance-no-int-to-ptr)
+        return reinterpret_cast<Node*>((block + (i & (blockSize - 1)) * sizeof(Node)) & keep);
+    }
+    // Tree lock held (or a single thread).
+    Node& operator[](std::size_t i) { return blocks_[i >> blockBits].load()->nodes[i & (blockSize - 1)]; }
+    std::size_t size() const { return size_.load(std::memory_order_acquire); }
 
 private:
-    std::vector<std::unique_ptr<Node[]>> blocks_;
-    std::size_t size_ = 0;
+    // The states are kept apart from the nodes, a page to a block, so the
+    // bytes a look-up reads sit together in the cache instead of 1 KiB in
+    // every node block (which put them all in the same cache sets).
+    static constexpr std::size_t stateBits = 12;
+    static constexpr std::size_t stateBlockSize = std::size_t{1} << stateBits;
+    struct Block {
+        Node nodes[blockSize];
+    };
+    std::unique_ptr<std::atomic<Block*>[]> blocks_ = std::make_unique<std::atomic<Block*>[]>(maxBlocks);
+    std::unique_ptr<std::atomic<std::atomic<std::uint8_t>*>[]> states_ =
+        std::make_unique<std::atomic<std::atomic<std::uint8_t>*>[]>(blockSize * maxBlocks / stateBlockSize);
+    std::atomic<std::size_t> size_{0};
 };
 
 // The library-wide state; its one instance is `me`.
@@ -237,7 +305,7 @@ struct guiConfig {
     std::int64_t counter = 0;        // the next id; guarded by the tree lock
     ActionQueue* guiChan = nullptr;  // user events from the plug-ins; capacity 1
     EmbeddedFiles resFS;             // plug-in images handed over by InitEmbed; dispatch lock
-    NodeArena arena;                 // owns every node; guarded by the tree lock
+    NodeArena arena;                 // owns every node; added to under the tree lock, read without it
 };
 extern guiConfig& me;
 

@@ -24,6 +24,10 @@ Node* arenaNode(guiConfig& c, std::int64_t i);
 
 // FindId with the tree lock held.
 Node* findIdLocked(guiConfig& c, Node* n, std::int64_t i);
+// FindId from n, a node of the arena, without the tree lock: the node with
+// id i when every link from it up to n is listed. From the root that is one
+// state byte read.
+Node* findInArena(guiConfig& c, Node* n, std::int64_t i);
 
 // newAction for a caller that holds the tree lock.
 Action newActionLocked(Node* n, ActionType kind);

@@ -183,3 +183,47 @@ TEST(RecordLines, DeepDumpShowsEveryField) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DecodeDNSRecords, InPlaceAndAfterOtherAnswersOnTheSameThreadGivesTheSameResult) {
+    // The thread's parser and its padded copy are reused: what an earlier,
+    // larger or deeper answer left in them must not show in a later one, and
+    // parsing where the text is must read the same as parsing a copy.
+    const std::vector<std::string> bodies = {
+        R"({"result": [{"id": "r1", "type": "A", "name": "a.example.com", "content": "192.0.2.1", "ttl": 1}]})",
+        R"({"result": [{"id": "r2", "ttl": "x"}]})",                     // a type error
+        R"({"result": [{"name": "a\ud800b", "ttl": -0}], "x": 1e400})",  // the second reader
+        "{\"result\": [{\"name\": \"a\xFF"
+        "b\"}]}",                                                                // repaired UTF-8
+        R"({"result": [)",                                                       // truncated
+        "{\"x\": " + std::string(5000, '[') + std::string(5000, ']') + "}",      // deep
+        "{\"result\": [" + std::string(200'000, ' ') + "], \"success\": true}",  // larger
+    };
+    std::vector<cloudflare::DecodeResult> first;
+    for (const std::string& b : bodies)
+        first.push_back(DecodeDNSRecords(b));
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = bodies.size(); i-- > 0;) {
+            SCOPED_TRACE("body " + std::to_string(i) + " round " + std::to_string(round));
+            std::string padded = bodies[i];
+            padded.reserve(padded.size() + cloudflare::DecodePadding());
+            for (const auto& d :
+                 {DecodeDNSRecords(bodies[i]), DecodeDNSRecords(padded, padded.capacity() - padded.size())}) {
+                EXPECT_EQ(d.Error, first[i].Error);
+                EXPECT_EQ(d.Answer.Success, first[i].Answer.Success);
+                ASSERT_EQ(d.Answer.Records.Result.size(), first[i].Answer.Records.Result.size());
+                for (std::size_t r = 0; r < d.Answer.Records.Result.size(); ++r) {
+                    EXPECT_EQ(d.Answer.Records.Result[r].Name, first[i].Answer.Records.Result[r].Name);
+                    EXPECT_EQ(d.Answer.Records.Result[r].Content, first[i].Answer.Records.Result[r].Content);
+                }
+            }
+        }
+    }
+    EXPECT_TRUE(first[0].ok());
+    EXPECT_FALSE(first[1].ok());
+    EXPECT_TRUE(first[2].ok());
+    EXPECT_FALSE(first[4].ok());
+}
+
+}  // namespace

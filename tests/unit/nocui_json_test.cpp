@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,55 @@ TEST(RecordJson, InvalidUtf8IsReplacedNotThrown) {
     ASSERT_NO_THROW(out = nocui::line(nocui::recordJson(rec, false)));
     const auto j = json::parse(out);  // and the result is valid JSON
     EXPECT_EQ(j["Text"], "a\xef\xbf\xbd");
+}
+
+TEST(RecordJson, TheRecordLogsOwnWriterGivesTheSameLine) {
+    // The record log writes its lines without building the JSON value; they
+    // must be the library's lines byte for byte.
+    const std::vector<std::pair<Action, bool>> cases = {
+        {{.ActionType = ActionType::Add,
+          .WidgetType = WidgetType::Button,
+          .WidgetId = 5,
+          .ParentId = 1,
+          .Text = "Go \"now\"",
+          .Name = "go",
+          .B = true,
+          .I = -3,
+          .S = "s",
+          .X = 1,
+          .Y = 2,
+          .W = 3,
+          .H = 4,
+          .AtW = 5,
+          .AtH = 6,
+          .Margin = true,
+          .Expand = true,
+          .A = 42},
+         false},
+        {{.ActionType = ActionType::SetText,
+          .WidgetType = WidgetType::Label,
+          .WidgetId = INT64_MIN,
+          .ParentId = INT64_MAX,
+          .Text = "tab\tnl\nesc\x1b del\x7f back\\slash",
+          .Name = "<&>"},
+         false},
+        {{.Text = "a\xff", .Name = "\xc3", .S = "\xed\xa0\x80"}, false},  // invalid UTF-8
+        {{.Text = "gr\xc3\xbc\xc3\x9f \xe2\x80\xa8", .Name = "\xf0\x9f\x94\x91"}, false},
+        {{.ActionType = ActionType::Set,
+          .WidgetType = WidgetType::Textbox,
+          .Text = "hunter2",
+          .S = "p\xc3\xa4ss",
+          .Password = true},
+         true},
+        {{.ActionType = static_cast<ActionType>(99), .WidgetType = static_cast<WidgetType>(-4)}, false},
+        {{.ActionType = ActionType::UserQuit}, false},
+    };
+    for (const auto& [rec, masked] : cases) {
+        SCOPED_TRACE(rec.Text);
+        std::string out = "before ";
+        nocui::appendRecordLine(out, rec, masked);
+        EXPECT_EQ(out, "before " + nocui::line(nocui::recordJson(rec, masked)));
+    }
 }
 
 TEST(NodeJson, ShowsTheNodeWithChoicesOnlyForDropDowns) {

@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
+#include <thread>
 
 #include "gui/log/log.hpp"
 #include "tests/support/test_hooks.hpp"
@@ -177,6 +179,55 @@ TEST(FindId, MatchesTheDepthFirstWalkOnRandomTreesWithDeletes) {
             ASSERT_EQ(from->FindId(i), referenceFind(from, i)) << "from " << from->id << " id " << i;
         }
         ASSERT_EQ(me.rootNode->FindId(-1), nullptr);
+    }
+}
+
+TEST(FindId, FromAnyThreadWhileTheTreeChanges) {
+    // The look-up takes no lock: a reader running beside creation and Delete
+    // sees either nothing or the node with the id asked for, and a node the
+    // writer has deleted (with its subtree) is never found from the root
+    // afterwards. Under TSan this is the race check of the lock-free path.
+    debugError = false;
+    Node* w = me.rootNode->NewWindow("w");
+    const std::int64_t first = w->id;
+    std::atomic<bool> done{false};
+    std::atomic<std::int64_t> wrongIds{0};
+    std::thread reader([&] {
+        std::uint64_t x = 88172645463325252ULL;
+        while (!done.load()) {
+            x ^= x << 13;
+            x ^= x >> 7;
+            x ^= x << 17;
+            const std::int64_t i = first + static_cast<std::int64_t>(x % 4000);
+            Node* n = me.rootNode->FindId(i);
+            Node* m = w->FindId(i);
+            if ((n != nullptr && n->id != i) || (m != nullptr && m->id != i)) {
+                ++wrongIds;
+            }
+        }
+    });
+    std::vector<Node*> deleted;
+    Node* box = w->NewBox("b", false);
+    for (int step = 0; step < 1500; ++step) {
+        Node* l = box->NewBox("l", true);
+        l->NewLabel("inner");
+        if (step % 3 == 0) {
+            box->Delete(l);
+            deleted.push_back(l);
+        }
+        if (step % 100 == 99) {
+            w->Delete(box);
+            deleted.push_back(box);
+            box = w->NewBox("b", false);
+        }
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(wrongIds.load(), 0);
+    for (Node* d : deleted) {
+        ASSERT_EQ(me.rootNode->FindId(d->id), nullptr) << d->id;
+        ASSERT_EQ(me.rootNode->FindId(d->children.at(0)->id), nullptr) << d->id;
+        ASSERT_EQ(d->FindId(d->children.at(0)->id), d->children.at(0));
     }
 }
 

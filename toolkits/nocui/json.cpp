@@ -1,5 +1,7 @@
 #include "json.hpp"
 
+#include <charconv>
+
 #include "gui/toolkit/mask.hpp"
 
 namespace nocui {
@@ -57,6 +59,75 @@ ordered_json recordJson(const gui::Action& rec, bool masked) {
         {"Expand", rec.Expand},
         {"Password", rec.Password},
     };
+}
+
+namespace {
+
+void appendJson(std::string& out, const ordered_json& value) { out += line(value); }
+
+// A string as line() writes it. Text of printable ASCII (nearly every name and
+// text a program sends) is written here; anything else goes through the JSON
+// library, so escapes and the replacement of invalid UTF-8 stay its own.
+void appendString(std::string& out, std::string_view s) {
+    for (const char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u >= 0x7F || c == '"' || c == '\\') {
+            appendJson(out, ordered_json(s));
+            return;
+        }
+    }
+    out += '"';
+    out += s;
+    out += '"';
+}
+
+void appendInt(std::string& out, std::int64_t v) {
+    char buf[24];
+    const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+    out.append(buf, end);
+}
+
+void appendBool(std::string& out, bool b) { out += b ? "true" : "false"; }
+
+}  // namespace
+
+void appendRecordLine(std::string& out, const gui::Action& rec, bool masked) {
+    // Field by field in recordJson's order, without building the JSON value:
+    // the record log writes one line per record the program sends.
+    out += "{\"ActionType\":";
+    appendJson(out, actionJson(rec.ActionType));
+    out += ",\"WidgetType\":";
+    appendJson(out, kindJson(rec.WidgetType));
+    out += ",\"WidgetId\":";
+    appendInt(out, rec.WidgetId);
+    out += ",\"ParentId\":";
+    appendInt(out, rec.ParentId);
+    out += ",\"Text\":";
+    appendString(out, masked ? gui::passwordMask(rec.Text) : rec.Text);
+    out += ",\"Name\":";
+    appendString(out, rec.Name);
+    out += ",\"B\":";
+    appendBool(out, rec.B);
+    out += ",\"I\":";
+    appendInt(out, rec.I);
+    out += ",\"S\":";
+    appendString(out, masked ? gui::passwordMask(rec.S) : rec.S);
+    for (const auto& [key, v] : {std::pair<const char*, std::int64_t>{",\"X\":", rec.X},
+                                 {",\"Y\":", rec.Y},
+                                 {",\"W\":", rec.W},
+                                 {",\"H\":", rec.H},
+                                 {",\"AtW\":", rec.AtW},
+                                 {",\"AtH\":", rec.AtH}}) {
+        out += key;
+        appendInt(out, v);
+    }
+    out += ",\"Margin\":";
+    appendBool(out, rec.Margin);
+    out += ",\"Expand\":";
+    appendBool(out, rec.Expand);
+    out += ",\"Password\":";
+    appendBool(out, rec.Password);
+    out += '}';
 }
 
 ordered_json nodeJson(const Node& node) {

@@ -19,6 +19,8 @@ nlohmann::ordered_json actionJson(gui::ActionType type);
 
 // With masked set, S and Text are written masked.
 nlohmann::ordered_json recordJson(const gui::Action& rec, bool masked);
+// line(recordJson(rec, masked)) appended to out, without building the value.
+void appendRecordLine(std::string& out, const gui::Action& rec, bool masked);
 nlohmann::ordered_json nodeJson(const Node& node);
 nlohmann::ordered_json treeJson(const std::vector<Node>& nodes);
 

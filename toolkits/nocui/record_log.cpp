@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 #include <system_error>
 
 #include "gui/toolkit/thread.hpp"
@@ -52,22 +53,36 @@ void writerLoop(const std::shared_ptr<RecordLog::Shared>& shared, const std::str
             }
             batch.swap(shared->items);
         }
+        // The lines of a batch go out in few write(2)s of whole lines, so a
+        // reader never sees half a record and a burst does not cost one
+        // system call per record. A barrier is opened only after every line
+        // before it is written.
+        std::string out;
+        const auto flush = [&] {
+            if (fd >= 0 && !out.empty() && !gui::writeAll(fd, out)) {
+                std::fprintf(stderr, "nocui: cannot write actions file %s: %s\n", path.c_str(),
+                             std::generic_category().message(errno).c_str());
+                ::close(fd);
+                fd = -1;
+            }
+            out.clear();
+        };
         for (auto& item : batch) {
             if (item.done) {
+                flush();
                 item.done->open();
                 continue;
             }
             if (fd < 0) {
                 continue;  // keep draining so the queue cannot grow without end
             }
-            // One write(2) per line, so a reader never sees half a record.
-            if (!gui::writeAll(fd, line(recordJson(item.rec, item.masked)) + '\n')) {
-                std::fprintf(stderr, "nocui: cannot write actions file %s: %s\n", path.c_str(),
-                             std::generic_category().message(errno).c_str());
-                ::close(fd);
-                fd = -1;
+            appendRecordLine(out, item.rec, item.masked);
+            out += '\n';
+            if (out.size() >= std::size_t{256} * 1024) {
+                flush();
             }
         }
+        flush();
         batch.clear();
     }
     if (fd >= 0) {
