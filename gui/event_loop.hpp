@@ -18,7 +18,7 @@ void watchCallback();
 void doUserEvent(Node* n, const Action& a);
 // Starts n's callback on a task of its own and returns at once.
 void doCustom(Node* n);
-// Opens the library's debug window (on the calling thread).
+// Opens a new debug window (on the calling thread; gui/debug.hpp).
 void DebugWindow();
 // The application's last call: logs, optionally lists the tree, sleeps
 // watchtime; forever.

@@ -2,6 +2,7 @@
 // on a task of its own; the loop never waits for a callback.
 #include "gui/event_loop.hpp"
 
+#include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -198,7 +199,7 @@ TEST_F(EventLoop, EventsAreTakenWhileACallbackHoldsUpTheTree) {
     release->notify();
 }
 
-TEST_F(EventLoop, EnableDebugSaysTheWindowIsNotAvailable) {
+TEST_F(EventLoop, EnableDebugBuildsTheDebugWindowBeforeTheNextEvent) {
     Node* marker = window->NewButton("marker", nullptr);
     auto ran = std::make_shared<Signal>();
     marker->SetCustom([ran] { ran->notify(); });
@@ -206,7 +207,8 @@ TEST_F(EventLoop, EnableDebugSaysTheWindowIsNotAvailable) {
         me.guiChan->send(event(nullptr, ActionType::EnableDebug));
         me.guiChan->send(event(marker));
     });
-    EXPECT_THAT(lines, Contains("brel/gui DebugWindow() the debug window is not available in this build"));
+    const auto top = me.rootNode->Children();
+    EXPECT_TRUE(std::any_of(top.begin(), top.end(), [](Node* n) { return n->Name == "brelhub/gui debug window"; }));
 }
 
 TEST_F(EventLoop, ClosedQueueEndsTheLoopAndSaysSo) {
