@@ -156,8 +156,9 @@ void dropdownWindow(Node* p) {
     }
     for (Node* child : me.rootNode->Children()) {
         log(logInfo, "\t\t", child->id, child->Name);
-        dd->AddText(child->Name);
+        // Into the table first: a pick may come as soon as the entry shows.
         table->add(child->Name, child);
+        dd->AddText(child->Name);
     }
 }
 
@@ -182,8 +183,8 @@ void dropdownWindowWidgets(Node* p) {
         listChildrenDepth.fetch_add(e.depth - depth);
         depth = e.depth;
         const std::string description = dumpWidget(e.node, true);
-        dd->AddText(description);
         table->add(description, e.node);
+        dd->AddText(description);
     }
     listChildrenDepth.fetch_sub(depth);
 }
