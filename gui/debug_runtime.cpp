@@ -24,7 +24,14 @@ using OutputCell = std::shared_ptr<std::atomic<Node*>>;
 void show(const OutputCell& out, const std::string& text) {
     if (Node* box = out->load()) {
         box->SetText(text);
+        return;
     }
+    log(debugError, "runtime internals: the output box is not made yet");
+}
+
+void allThreadsInCrashReports() {
+    setCrashDetail(CrashDetail::All);
+    log("SetCrashDetail() crash reports now show every thread");
 }
 
 void append(const OutputCell& out, const std::string& text) {
@@ -64,7 +71,7 @@ void DebugRuntimeWindow(Node* n, bool makeWindow) {
         log(gcStatsRecord(s));
         show(out, gcStatsText(s));
     });
-    g->NewButton("SetCrashDetail(\"all\")", [] { setCrashDetail(CrashDetail::All); });
+    g->NewButton("SetCrashDetail(\"all\")", [] { allThreadsInCrashReports(); });
     g->NewButton("Fatal(\"test\")", [] { throw Fatal("test"); });
 
     Node* todo = box->NewGroup("TODO: finish these");
@@ -72,7 +79,7 @@ void DebugRuntimeWindow(Node* n, bool makeWindow) {
     todo->NewButton("SetMemoryLimit()", [] {});
     todo->NewButton("SetMaxStack()", [] {});
     todo->NewButton("SetMaxThreads()", [] {});
-    todo->NewButton("SetCrashDetail(\"all\")", [] { setCrashDetail(CrashDetail::All); });
+    todo->NewButton("SetCrashDetail(\"all\")", [] { allThreadsInCrashReports(); });
     todo->NewButton("dumpModuleInfo() (deprecated)", [out] { show(out, dumpModuleInfo()); });
 
     Node* output = box->NewGroup("output")->NewTextbox("outputBox");

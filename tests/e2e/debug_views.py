@@ -36,6 +36,14 @@ class Views:
         return wait_until(lambda: (lambda ns: ns if len(ns) >= count else None)(self.nodes(name)),
                           what=f"{count} widgets named {name!r}")
 
+    def wait_choices(self, name, condition, what):
+        """The newest widget named name once condition(its choices) holds."""
+        def newest():
+            ns = self.nodes(name)
+            return ns[-1] if ns and condition(ns[-1].get("choices", [])) else None
+
+        return wait_until(newest, what=what)
+
     def parent_chain(self, id_):
         """The names from id_ up to the root."""
         by_id = {n["id"]: n for n in self.ui.dump()}
