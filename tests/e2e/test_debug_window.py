@@ -118,3 +118,22 @@ def test_forced_exit_ends_with_status_zero(views):
     views.ui.final(f"event {views.ui.wait_find('Exit()')[0]}")
     assert views.program.wait_exit() == 0
     assert views.program.lines()[-1] == "brel/gui exit []"
+
+
+@pytest.mark.parametrize("how", ["--gui-debug", "button"])
+def test_panel_opens_the_debug_window_after_its_main_window(tmp_path, how):
+    from harness import Sandbox
+    from panel_harness import start_panel
+
+    sb = Sandbox(tmp_path)
+    try:
+        panel = start_panel(sb, args=["--gui-debug"] if how == "--gui-debug" else [], verbose=False)
+        ui = panel.ui
+        if how == "button":
+            ui.event(ui.wait_id("gui.DebugWindow()"))
+        debug = ui.wait_id(DEBUG_TITLE)
+        main = [n for n in ui.dump() if n["kind"] == "Window"][0]
+        assert main["name"] != DEBUG_TITLE and main["id"] < debug
+    finally:
+        reports = sb.close()
+    assert not reports, reports
