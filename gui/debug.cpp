@@ -1,11 +1,12 @@
 // The debug window, its debug tab, and the active widget.
+#include "gui/debug.hpp"
+
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <unordered_map>
 
-#include "gui/debug.hpp"
 #include "gui/debug_internal.hpp"
 #include "gui/event_loop.hpp"
 #include "gui/log/log.hpp"

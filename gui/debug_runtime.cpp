@@ -64,7 +64,8 @@ void DebugRuntimeWindow(Node* n, bool makeWindow) {
     g->NewButton("malloc_trim()", [out] {
         const std::string before = runtimeReadMemStats();
         releaseMemory();
-        show(out, "Before malloc_trim():\n\n" + before + "\n\nAfter malloc_trim():\n\n" + runtimeReadMemStats());
+        show(out,
+             "Before malloc_trim():\n\n" + before + "\n\nAfter malloc_trim():\n\n" + runtimeReadMemStats());
     });
     g->NewButton("ReadGCStats()", [out] {
         const GCStats s = readGCStats();

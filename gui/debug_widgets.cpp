@@ -121,8 +121,9 @@ void addWidget() {
 void debugAddWidgetButton(Node* n) {
     Node* type = n->NewDropdown("tmp dropdown");
     static constexpr std::array<const char*, 20> types{
-        "Window", "Tab",      "Frame", "Grid",    "Group",   "Box",    "Button", "Checkbox", "Dropdown", "Combobox",
-        "Label",  "Textbox",  "Slider", "Spinner", "Image",  "Area",   "Form",   "Font",     "Color",    "Dialog"};
+        "Window",   "Tab",      "Frame",    "Grid",  "Group",   "Box",    "Button",
+        "Checkbox", "Dropdown", "Combobox", "Label", "Textbox", "Slider", "Spinner",
+        "Image",    "Area",     "Form",     "Font",  "Color",   "Dialog"};
     for (const char* t : types) {
         type->AddText(t);
     }

@@ -24,7 +24,7 @@ std::vector<std::pair<std::string, std::string>> pairs(std::string_view list) {
     return out;
 }
 
-std::string orUnknown(std::string v) { return v.empty() ? "(unknown)" : v; }
+std::string orUnknown(const std::string& v) { return v.empty() ? "(unknown)" : v; }
 
 }  // namespace
 
@@ -46,9 +46,9 @@ BuildInfo readBuildInfo() {
             }
         }
     }
-    b.Settings = {{"compiler", buildinfo::compiler},  {"CXXFLAGS", buildinfo::flags},
+    b.Settings = {{"compiler", buildinfo::compiler},          {"CXXFLAGS", buildinfo::flags},
                   {"CMAKE_BUILD_TYPE", buildinfo::buildType}, {"vcs", "git"},
-                  {"vcs.revision", buildinfo::commit}, {"vcs.modified", buildinfo::modified}};
+                  {"vcs.revision", buildinfo::commit},        {"vcs.modified", buildinfo::modified}};
     return b;
 }
 
@@ -63,7 +63,7 @@ std::string buildInfoText() {
         o += "dep\t" + d.Path + "\t" + d.Version + "\n";
     }
     for (const auto& [k, v] : b.Settings) {
-        o += "build\t" + k + "=" + v + "\n";
+        o.append("build\t").append(k).append("=").append(v).append("\n");
     }
     return o;
 }

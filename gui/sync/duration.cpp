@@ -55,7 +55,7 @@ std::string formatDuration(std::chrono::nanoseconds d) {
 
 std::string formatTime(std::chrono::system_clock::time_point t) {
     const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
-    const std::time_t secs = static_cast<std::time_t>(ns / 1'000'000'000);
+    const auto secs = static_cast<std::time_t>(ns / 1'000'000'000);
     std::tm tm{};
     gmtime_r(&secs, &tm);
     char buf[64];

@@ -1,7 +1,8 @@
 #include "gui/sync/heap_counters.hpp"
-#include "gui/sync/heap_internal.hpp"
 
 #include <atomic>
+
+#include "gui/sync/heap_internal.hpp"
 
 namespace gui {
 
@@ -11,7 +12,6 @@ std::atomic<std::uint64_t> frees{0};
 std::atomic<std::uint64_t> allocatedBytes{0};
 std::atomic<std::uint64_t> freedBytes{0};
 }  // namespace heap
-
 
 HeapCounters heapCounters() {
     HeapCounters c;
@@ -26,4 +26,3 @@ HeapCounters heapCounters() {
 }
 
 }  // namespace gui
-

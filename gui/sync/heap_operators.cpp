@@ -82,8 +82,12 @@ void* operator new(std::size_t size) { return gui::orThrow(gui::allocate(size));
 void* operator new[](std::size_t size) { return gui::orThrow(gui::allocate(size)); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return gui::allocate(size); }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return gui::allocate(size); }
-void* operator new(std::size_t size, std::align_val_t a) { return gui::orThrow(gui::allocateAligned(size, a)); }
-void* operator new[](std::size_t size, std::align_val_t a) { return gui::orThrow(gui::allocateAligned(size, a)); }
+void* operator new(std::size_t size, std::align_val_t a) {
+    return gui::orThrow(gui::allocateAligned(size, a));
+}
+void* operator new[](std::size_t size, std::align_val_t a) {
+    return gui::orThrow(gui::allocateAligned(size, a));
+}
 void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
     return gui::allocateAligned(size, a);
 }

@@ -117,7 +117,8 @@ void releaseMemory() {
     const std::uint64_t before = statusBytes("VmRSS");
     const auto start = std::chrono::steady_clock::now();
     ::malloc_trim(0);
-    const auto took = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
     const auto end = std::chrono::system_clock::now();
     const std::uint64_t after = statusBytes("VmRSS");
     std::lock_guard lock(releaseLock);
@@ -173,13 +174,15 @@ std::string gcStatsRecord(const GCStats& s) {
 
 std::string gcStatsText(const GCStats& s) {
     std::string o;
-    o += "LastGC: " + formatTime(s.LastGC) + " // std::chrono::system_clock::time_point time of last collection\n";
+    o += "LastGC: " + formatTime(s.LastGC) +
+         " // std::chrono::system_clock::time_point time of last collection\n";
     o += "NumGC: " + std::to_string(s.NumGC) + " // number of garbage collections\n";
     o += "PauseTotal: " + formatDuration(s.PauseTotal) + " // total pause for all collections\n";
     o += "Pause: " + durations(s.Pause) +
          " // std::vector<std::chrono::nanoseconds> pause history, most recent first\n";
-    o += "PauseEnd: " + times(s.PauseEnd) +
-         " // std::vector<std::chrono::system_clock::time_point> pause end times history, most recent first\n";
+    o +=
+        "PauseEnd: " + times(s.PauseEnd) +
+        " // std::vector<std::chrono::system_clock::time_point> pause end times history, most recent first\n";
     o += "PauseQuantiles: " + durations(s.PauseQuantiles) + " // std::vector<std::chrono::nanoseconds>\n";
     return o;
 }

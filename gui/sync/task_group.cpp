@@ -38,7 +38,8 @@ void TaskGroup::wait() {
         recordBlocking("TaskGroup::wait", std::chrono::steady_clock::now() - start);
     }
     if (raised) {
-        throw *raised;
+        // A copy of the kept error: its stack is the one where it was raised.
+        throw Fatal(*raised);
     }
 }
 

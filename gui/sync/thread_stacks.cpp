@@ -1,9 +1,7 @@
 #include "gui/sync/thread_stacks.hpp"
 
 #include <dirent.h>
-#include <signal.h>
 #include <sys/syscall.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -11,7 +9,9 @@
 #include <boost/stacktrace/safe_dump_to.hpp>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <mutex>

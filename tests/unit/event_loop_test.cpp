@@ -2,10 +2,10 @@
 // on a task of its own; the loop never waits for a callback.
 #include "gui/event_loop.hpp"
 
-#include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <latch>
 #include <memory>
@@ -208,7 +208,8 @@ TEST_F(EventLoop, EnableDebugBuildsTheDebugWindowBeforeTheNextEvent) {
         me.guiChan->send(event(marker));
     });
     const auto top = me.rootNode->Children();
-    EXPECT_TRUE(std::any_of(top.begin(), top.end(), [](Node* n) { return n->Name == "brelhub/gui debug window"; }));
+    EXPECT_TRUE(
+        std::any_of(top.begin(), top.end(), [](Node* n) { return n->Name == "brelhub/gui debug window"; }));
 }
 
 TEST_F(EventLoop, ClosedQueueEndsTheLoopAndSaysSo) {

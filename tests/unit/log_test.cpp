@@ -17,7 +17,6 @@
 #include "gui/sync/heap_counters.hpp"
 #include "tests/support/test_hooks.hpp"
 
-
 namespace gui {
 namespace {
 

@@ -84,9 +84,8 @@ TEST(Duration, TextForms) {
         std::chrono::nanoseconds d;
         const char* text;
     } cases[] = {
-        {0ns, "0s"},          {12ns, "12ns"},       {1500ns, "1.5µs"},  {800us, "800µs"},
-        {1500us, "1.5ms"},    {2s, "2s"},           {61s, "1m1s"},      {3723500ms, "1h2m3.5s"},
-        {-1500us, "-1.5ms"},
+        {0ns, "0s"}, {12ns, "12ns"}, {1500ns, "1.5µs"},       {800us, "800µs"},    {1500us, "1.5ms"},
+        {2s, "2s"},  {61s, "1m1s"},  {3723500ms, "1h2m3.5s"}, {-1500us, "-1.5ms"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
