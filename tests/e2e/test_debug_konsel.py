@@ -1,7 +1,7 @@
-"""The debug window on the two drawing toolkits, used as a developer would:
-opened by its key, a widget picked in the widget drop-down, a workbench
-button pressed, a debug flag toggled. BREL_SCREENSHOTS names a folder for
-the captures (docs/ is refreshed that way)."""
+"""The debug window on konsel under tmux, used as a developer would: opened
+by F2, a widget picked in the widget drop-down, a workbench button pressed,
+a debug flag toggled. BREL_SCREENSHOTS names a folder for the captures
+(docs/ is refreshed that way)."""
 
 import os
 import re
@@ -28,9 +28,6 @@ def sandbox(tmp_path):
     reports = sb.close()
     if reports:
         pytest.fail("sanitizer report:\n" + "\n\n".join(reports), pytrace=False)
-
-
-# --- konsel ------------------------------------------------------------------
 
 
 def help_bar(term) -> str:
@@ -126,57 +123,3 @@ def test_konsel_f2_opens_a_usable_debug_window(sandbox):
         assert "The Widget is set to 3 gallery" in strip_stamps(term.stderr())
     finally:
         term.close()
-
-
-# --- vistrel -----------------------------------------------------------------
-
-
-def test_vistrel_ctrl_d_opens_a_usable_debug_window(sandbox):
-    from test_vistrel import missing_tools, start
-
-    if missing_tools() or not sandbox.built_toolkit("vistrel").exists():
-        pytest.skip("no virtual display or vistrel")
-    from xdisplay import Display
-
-    display = Display()
-    try:
-        sandbox.place("vistrel")
-        g = start(sandbox, display)
-        p = g.program
-        g.widget("load a second toolkit", shown=False)
-        g.open_tab("Buttons", "plain button")  # the focus in the gallery's window
-        display.key("ctrl+d")
-        g.widget("Debug Widgets")
-        window = "brelhub/gui debug window"
-
-        def shot(name):
-            display.screenshot(shots_folder(sandbox) / f"{name}.png", g.widget(window).box)
-
-        shot("debug-vistrel-tab")
-        g.click("Debug Widgets")
-        g.open_tab("Widgets", "Add")
-        p.wait_for_line("The Widget is set to 0 guiBinaryTree")
-
-        g.open_tab("Debug Tab", "List Window Widgets")
-        g.click("List Window Widgets")
-        p.wait_for_line(re.compile(r"^brel/gui +\d+ Label test junk$"))
-        g.widget("Window Widgets Dropdown")
-        g.click("Window Widgets Dropdown")
-        display.key("Home", "Down", "Down", "Down", "Return")
-        p.wait_for_line("The Widget is set to 3 gallery")
-
-        g.open_tab("Widgets", "Dump()")
-        g.click("Dump()")
-        p.wait_for_line(re.compile(r"^brel/gui +id += +3$"))
-        shot("debug-vistrel-widgets")
-
-        g.open_tab("Debug Tab", "Debug Flags")
-        g.click("Debug Flags")
-        g.open_tab("Flags", "debug Gui")
-        g.widget("the plugin internals)")  # the last: every box has its callback
-        box = g.widget("debug Gui")
-        display.click(box.x + 8, box.y + box.h // 2)  # on the indicator: the box is wider than its text
-        p.wait_for_line("brel/gui Custom() n.widget = debug Gui true")
-        shot("debug-vistrel-flags")
-    finally:
-        display.close()
