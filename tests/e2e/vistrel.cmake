@@ -11,3 +11,6 @@ if(TEST e2e_test_vistrel)
   # Qt is not built with the sanitizers; see tests/unit/vistrel.cmake.
   set_property(TEST e2e_test_vistrel APPEND PROPERTY LABELS qt)
 endif()
+if(TEST e2e_test_debug_vistrel)
+  set_property(TEST e2e_test_debug_vistrel APPEND PROPERTY LABELS qt)
+endif()
