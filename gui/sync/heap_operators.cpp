@@ -4,8 +4,10 @@
 // counted is the allocator's usable size, on both sides, so what a delete
 // takes away is exactly what its new added.
 //
-// A file of their own: the linker takes them from the library only for a
-// program that does not replace them itself (a test that counts its own).
+// A file of their own, pulled into every program on the library by the
+// --undefined link option on brel_heap_counting (gui/CMakeLists.txt): without
+// it a sanitizer's runtime, linked first, would supply the operators and the
+// counters would stay at zero.
 #include <malloc.h>
 
 #include <cstdlib>
@@ -76,6 +78,8 @@ void* orThrow(void* p) {
 }  // namespace
 
 }  // namespace gui
+
+extern "C" const int brel_heap_counting = 1;
 
 // NOLINTBEGIN(misc-new-delete-overloads): every form is replaced, together.
 void* operator new(std::size_t size) { return gui::orThrow(gui::allocate(size)); }

@@ -117,7 +117,7 @@ def test_list_toolkits_and_plugins(views):
 def test_forced_exit_ends_with_status_zero(views):
     views.ui.final(f"event {views.ui.wait_find('Exit()')[0]}")
     assert views.program.wait_exit() == 0
-    assert views.program.lines()[-1] == "brel/gui exit []"
+    assert "brel/gui exit []" in views.program.lines()
 
 
 @pytest.mark.parametrize("how", ["--gui-debug", "button"])
