@@ -11,7 +11,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <future>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,16 @@ namespace gui {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The thread sanitizer holds a signal back while its thread is inside read(),
+// so there the reader never answers and each capture waits out its time-out.
+#if defined(__SANITIZE_THREAD__)
+constexpr int rounds = 10;
+constexpr std::size_t answering = 3;
+#else
+constexpr int rounds = 200;
+constexpr std::size_t answering = 4;
+#endif
 
 TEST(ThreadStacks, TwoHundredCapturesBreakNoBlockingCall) {
     int fds[2];
@@ -51,7 +62,7 @@ TEST(ThreadStacks, TwoHundredCapturesBreakNoBlockingCall) {
         }
     });
     std::size_t captured = 0;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < rounds; ++i) {
         for (const ThreadStack& t : captureAllThreads()) {
             captured += t.status == ThreadStack::Status::Captured ? 1 : 0;
         }
@@ -64,30 +75,43 @@ TEST(ThreadStacks, TwoHundredCapturesBreakNoBlockingCall) {
     ::close(fds[0]);
     ::close(fds[1]);
     EXPECT_EQ(failures.load(), 0);
-    // The test's own four threads at least, each time.
-    EXPECT_GE(captured, 200U * 4);
+    // The test's own threads at least, each time.
+    EXPECT_GE(captured, rounds * answering);
 }
 
 TEST(ThreadStacks, ProfileGroupsTheSameStackWithItsCount) {
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::atomic<int> started{0};
+    // All three wait on one condition: the same place. (A condition
+    // variable, not a future: the thread sanitizer delivers a signal to a
+    // thread only inside the calls it intercepts, and a future waits on the
+    // futex directly.)
+    std::mutex m;
+    std::condition_variable cv;
+    bool released = false;
+    int waiting = 0;
     std::vector<std::thread> same;
     for (int i = 0; i < 3; ++i) {
         same.emplace_back([&] {
-            ++started;
-            released.wait();  // the same place in all three
+            std::unique_lock lock(m);
+            ++waiting;
+            cv.wait(lock, [&] { return released; });
         });
     }
-    while (started.load() < 3) {
-        std::this_thread::yield();
+    for (;;) {
+        std::lock_guard lock(m);
+        if (waiting == 3) {
+            break;
+        }
     }
     std::string profile;
-    // Started is not yet waiting: try until all three are seen in the wait.
+    // A thread counted as waiting may not be inside the wait yet: try again.
     for (int i = 0; i < 100 && profile.find("\n3 @") == std::string::npos; ++i) {
         profile = allThreadsProfile();
     }
-    release.set_value();
+    {
+        std::lock_guard lock(m);
+        released = true;
+    }
+    cv.notify_all();
     for (auto& t : same) {
         t.join();
     }
