@@ -173,8 +173,10 @@ void ExampleCatcher(const std::function<void()>& f) {
     if (!caught) {
         return;
     }
-    log(debugError, "ExampleCatcher() caught unrecoverable error:", caught->message());
+    // One write for the error and its frames, so no other line comes between.
+    SetWhere("brel/gui");
     std::string lines;
+    appendLog(lines, debugError.load(), "ExampleCatcher() caught unrecoverable error:", caught->message());
     for (const std::string& fn : caught->functions()) {
         appendLog(lines, debugError.load(), "\t" + fn);
     }

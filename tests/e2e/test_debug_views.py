@@ -125,7 +125,9 @@ def stat(text, label):
 
 
 def test_internals_views_write_only_their_own_box_and_statistics_do_not_decrease(views):
+    # One after the other: two views built at once would interleave their ids.
     views.press("Runtime Internals")
+    wait_until(lambda: len(views.nodes("outputBox")) == 1, what="the first output box")
     views.press("Runtime Internals")
     wait_until(lambda: len(views.nodes("outputBox")) == 2, what="two output boxes")
     views.press("ReadMemStats()", index=0)
