@@ -82,6 +82,8 @@ def test_second_debug_window_takes_the_views_and_two_equal_titles_pick_the_later
                               and views.parent_chain(n["id"])[1] == DEBUG_TITLE
                               and n["parent"] == second], what="a flags tab in the second window")
     assert tab
+    # The third flags view of this program, built to its last widget.
+    views.wait_nodes("the plugin internals)", 3)
     views.press("List Windows", index=0)
     drop = wait_until(lambda: (lambda d: d if d["choices"].count(DEBUG_TITLE) == 2 else None)(
         views.nodes("Window Dropdown")[-1]), what="two equal entries")
