@@ -111,8 +111,6 @@ void doCustom(Node* n) {
     callbackRunner->submit(std::move(custom));
 }
 
-void DebugWindow() { log(logError, "DebugWindow() the debug window is not available in this build"); }
-
 void Watchdog() {
     for (std::int64_t i = 1;; ++i) {
         log(logInfo, "gui.Watchdog() is alive. give me something to do.", i);

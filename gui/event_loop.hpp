@@ -23,7 +23,7 @@ void doUserEvent(Node* n, const Action& a);
 // Starts n's callback on a thread of its own, or queues it while
 // maxCallbacks run, and returns at once.
 void doCustom(Node* n);
-// Opens the library's debug window (on the calling thread).
+// Opens a new debug window (on the calling thread; gui/debug.hpp).
 void DebugWindow();
 // The application's last call: logs, optionally lists the tree, sleeps
 // watchtime; forever.

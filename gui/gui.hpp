@@ -1,6 +1,7 @@
 // Everything an application on the library includes.
 #pragma once
 
+#include "gui/debug.hpp"
 #include "gui/event_loop.hpp"
 #include "gui/flags.hpp"
 #include "gui/log/log.hpp"

@@ -2,12 +2,14 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <boost/stacktrace.hpp>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <sstream>
 
+#include "gui/sync/thread_stacks.hpp"
 #include "gui/toolkit/write_all.hpp"
 
 namespace gui {
@@ -31,6 +33,24 @@ Fatal::Fatal(std::string message)
       frames_(std::make_shared<const Frames>(Frames{boost::stacktrace::stacktrace(1, 256)})) {}
 
 std::string Fatal::stack() const { return frames_ ? format(frames_->trace) : std::string(); }
+
+std::vector<std::string> Fatal::functions() const {
+    std::vector<std::string> out;
+    if (frames_) {
+        for (const auto& f : frames_->trace) {
+            std::string name = f.name();
+            out.push_back(name.empty() ? "??" : std::move(name));
+        }
+    }
+    return out;
+}
+
+namespace {
+std::atomic<CrashDetail> crashDetailSetting{CrashDetail::Single};
+}  // namespace
+
+void setCrashDetail(CrashDetail d) { crashDetailSetting.store(d); }
+CrashDetail crashDetail() { return crashDetailSetting.load(); }
 
 std::optional<Fatal> catchFatal(const std::function<void()>& fn) {
     try {
@@ -58,6 +78,9 @@ void terminateWithStack() {
         }
     } else {
         report = "fatal error: terminate called without an exception\n\nterminated at:\n" + currentStack();
+    }
+    if (crashDetail() == CrashDetail::All) {
+        report += "\nall threads:\n" + allThreadStacks();
     }
     std::fflush(stdout);
     writeAll(STDERR_FILENO, report);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace gui {
 
@@ -24,6 +25,9 @@ public:
     // The stack at the point of construction, one frame per line, with
     // demangled names and file:line where known.
     std::string stack() const;
+    // The fully qualified function name of each frame of that stack,
+    // innermost first ("??" where unknown).
+    std::vector<std::string> functions() const;
 
 private:
     struct Frames;
@@ -43,5 +47,11 @@ void installTerminateHandler();
 
 // The stack of the calling thread, formatted as Fatal::stack().
 std::string currentStack();
+
+// How much a crash report shows: the failing thread's stack, or every
+// thread's (set by the run-time internals view).
+enum class CrashDetail { Single, All };
+void setCrashDetail(CrashDetail d);
+CrashDetail crashDetail();
 
 }  // namespace gui

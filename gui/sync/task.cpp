@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "gui/log/log.hpp"
+#include "gui/sync/blocking_profile.hpp"
 
 namespace gui {
 
@@ -16,12 +17,16 @@ bool tryStartThread(std::function<void()> fn, const char* name) noexcept {
             ::pthread_setname_np(::pthread_self(), name);
             fn();
         }).detach();
-        return true;
     } catch (const std::system_error&) {
         return false;  // no thread; the caller decides whether to wait and retry
     } catch (const std::bad_alloc&) {
         return false;
     }
+    try {
+        recordThreadCreation();
+    } catch (const std::bad_alloc&) {  // the profile misses one entry; the thread runs
+    }
+    return true;
 }
 
 void startTask(const std::function<void()>& fn, const char* name) {

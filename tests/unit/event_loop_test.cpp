@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <latch>
 #include <memory>
@@ -234,7 +235,7 @@ TEST_F(EventLoop, EventsAreTakenWhileACallbackHoldsUpTheTree) {
     release->notify();
 }
 
-TEST_F(EventLoop, EnableDebugSaysTheWindowIsNotAvailable) {
+TEST_F(EventLoop, EnableDebugBuildsTheDebugWindowBeforeTheNextEvent) {
     Node* marker = window->NewButton("marker", nullptr);
     auto ran = std::make_shared<Signal>();
     marker->SetCustom([ran] { ran->notify(); });
@@ -242,7 +243,9 @@ TEST_F(EventLoop, EnableDebugSaysTheWindowIsNotAvailable) {
         me.guiChan->send(event(nullptr, ActionType::EnableDebug));
         me.guiChan->send(event(marker));
     });
-    EXPECT_THAT(lines, Contains("brel/gui DebugWindow() the debug window is not available in this build"));
+    const auto top = me.rootNode->Children();
+    EXPECT_TRUE(
+        std::any_of(top.begin(), top.end(), [](Node* n) { return n->Name == "brelhub/gui debug window"; }));
 }
 
 TEST_F(EventLoop, ClosedQueueEndsTheLoopAndSaysSo) {

@@ -14,30 +14,8 @@
 #include <vector>
 
 #include "gui/node.hpp"
+#include "gui/sync/heap_counters.hpp"
 #include "tests/support/test_hooks.hpp"
-
-// Counts this program's allocations while asked to, so a test can show that a
-// call allocates nothing. Plain malloc underneath, as the sanitizers allow.
-namespace {
-std::atomic<bool> countingAllocations{false};
-std::atomic<long> allocations{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (countingAllocations.load(std::memory_order_relaxed)) {
-        allocations.fetch_add(1, std::memory_order_relaxed);
-    }
-    if (void* p = std::malloc(size == 0 ? 1 : size)) {
-        return p;
-    }
-    throw std::bad_alloc();
-}
-// GCC sees malloc behind new and free behind delete and takes them for a mismatch.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
 
 namespace gui {
 namespace {
@@ -142,14 +120,13 @@ TEST(Log, SwitchingBetweenKnownPrefixesAllocatesNothing) {
     // is stored once, so switching back and forth keeps no new memory.
     SetWhere("app");
     SetWhere("brel/gui");
-    allocations = 0;
-    countingAllocations = true;
+    // The library's own allocation counters (its replaced operator new).
+    const std::uint64_t before = heapCounters().mallocs;
     for (int i = 0; i < 10'000; ++i) {
         SetWhere("app");
         SetWhere("brel/gui");
     }
-    countingAllocations = false;
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(heapCounters().mallocs - before, 0U);
     SetWhere("app");
     EXPECT_EQ(Where(), "app");
 }

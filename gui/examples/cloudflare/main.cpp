@@ -51,5 +51,8 @@ int main(int argc, char** argv) {
     panel::readConfig();
     panel::myGui = gui::me.rootNode->Default();
     panel::makeCloudflareWindow();
+    if (args.GuiArg.GuiDebug) {
+        gui::DebugWindow();
+    }
     gui::Watchdog();
 }
