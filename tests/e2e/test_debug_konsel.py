@@ -76,7 +76,7 @@ def test_konsel_f2_opens_a_usable_debug_window(sandbox):
     sandbox.place("konsel")
     term = Terminal(sandbox, width=120, height=40)
     try:
-        term.start([str(sandbox.build / "gallery"), "--gui", "konsel"], konsel_env(sandbox))
+        term.start([str(sandbox.program("gallery")), "--gui", "konsel"], konsel_env(sandbox))
         term.wait_screen(re.compile(r" Actions\b"))
         term.keys("F2")
         term.wait_screen("[ load toolkit 'konsel' ]")
