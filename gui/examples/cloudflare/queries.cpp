@@ -75,20 +75,36 @@ std::optional<cloudflare::DNSRecords> getZones(std::string_view auth, std::strin
     return records;
 }
 
-std::optional<cloudflare::DNSRecords> getZonefile(const configT& c) {
+std::optional<cloudflare::DNSRecords> getZonefile(const configT& c, std::string* why) {
+    const auto failed = [why](std::string line) -> std::optional<cloudflare::DNSRecords> {
+        gui::LogLine(line);
+        if (why != nullptr) {
+            *why = std::move(line);
+        }
+        return std::nullopt;
+    };
     const std::string& base = cloudflareURL();
     const std::string url = base.empty() ? std::string() : cloudflare::RecordListURL(base, c.zoneID);
     gui::LogLine("getZonefile()", c.domain, url);
     if (url.empty()) {
-        gui::LogLine(noEndpointLine("getZonefile()"));
-        return std::nullopt;
+        return failed(noEndpointLine("getZonefile()"));
     }
     gui::LogLine("getZonefile() auth, email", maskedKey(c.auth), c.email);
 
     const cloudflare::Client client;
     const cloudflare::QueryResult r = client.ListRecords(base, c.zoneID, c.auth, c.email);
-    if (!reportQuery("getZonefile()", r)) {
-        return std::nullopt;
+    if (r.failure) {
+        return failed(failureLine("getZonefile()", *r.failure));
+    }
+    // An answer with errors did not work, whatever else it holds.
+    if (!r.Errors.empty()) {
+        return failed(apiErrorLine("getZonefile()", r.Errors));
+    }
+    if (r.Truncated) {
+        gui::LogLine("getZonefile() stopped after", cloudflare::MaxPages, "pages");
+    }
+    if (!r.Records) {
+        return failed("getZonefile() the answer held no records");
     }
     gui::LogLine("getZonefile() worked", cloudflare::RecordsLine(*r.Records));
     return r.Records;
