@@ -79,6 +79,20 @@ class CfSandbox:
             return []
         return [json.loads(line) for line in text.splitlines() if line.strip()]
 
+    def fault(self, mode, **params):
+        """Arms one of the sandbox's faults (slow, silent, 429, html, broken)."""
+        import ssl
+        import urllib.parse
+        import urllib.request
+        host = self.info["CF_API_ENDPOINT"]
+        scheme = "http" if host.startswith("http://") else "https"
+        host = host.split("://", 1)[-1]
+        query = urllib.parse.urlencode(dict(mode=mode, **params))
+        ctx = ssl.create_default_context(cafile=self.info["CURL_CA_BUNDLE"]) if scheme == "https" else None
+        req = urllib.request.Request(f"{scheme}://{host}/__sandbox/faults?{query}", method="POST", data=b"")
+        with urllib.request.urlopen(req, context=ctx, timeout=10) as answer:
+            assert answer.status == 200
+
     def api_requests(self) -> list:
         return [r for r in self.requests() if not r["path"].startswith("/__sandbox")]
 
