@@ -69,11 +69,11 @@ void finish(const Request& rq, const std::string& answer, const std::string& out
             picked = !CFdialog.RecordID.empty();
         }
     }
-    if (rq.outcome != nullptr) {
-        rq.outcome->SetText(outcome);
-    }
     if (rq.result != nullptr) {
         rq.result->SetText(answer);
+    }
+    if (rq.outcome != nullptr) {
+        rq.outcome->SetText(outcome);
     }
     if (!current) {
         return;
