@@ -21,7 +21,7 @@ def value(panel: Panel, id_):
 
 
 def widgets(tree, dialog):
-    w = {name: tree.one(name, dialog) for name in ("proxy", "value", "result", "Save")}
+    w = {name: tree.one(name, dialog) for name in ("name", "proxy", "value", "result", "Save")}
     w["type"] = next(i for i in tree.named("type", dialog) if tree.nodes[i]["WidgetType"] == "Combobox")
     # The label above the "curl" text box has the same name.
     w["curl"] = next(i for i in tree.named("curl", dialog) if tree.nodes[i]["WidgetType"] == "Textbox")
@@ -32,14 +32,14 @@ def wait_text(panel, id_, text, what):
     return wait_until(lambda: value(panel, id_) == text or None, what=what)
 
 
-def body(content="127.0.0.1", proxied="false", type_="AAAA"):
-    return (f'{{"content": {json.dumps(content)}, "name": "www", "type": "{type_}", "ttl": 3600, '
+def body(content="127.0.0.1", proxied="false", type_="AAAA", name="www"):
+    return (f'{{"content": {json.dumps(content)}, "name": "{name}", "type": "{type_}", "ttl": 3600, '
             f'"proxied": {proxied}, "comment": "BREL DNS Control Panel"}}')
 
 
-def shown(url, content="127.0.0.1", proxied="false", type_="AAAA"):
+def shown(url, content="127.0.0.1", proxied="false", type_="AAAA", name="www"):
     return (f"URL: {url}\n{{\n    \"comment\": \"BREL DNS Control Panel\",\n    \"content\": {json.dumps(content)},\n"
-            f"    \"name\": \"www\",\n    \"proxied\": {proxied},\n    \"ttl\": 3600,\n    \"type\": \"{type_}\"\n}}")
+            f"    \"name\": \"{name}\",\n    \"proxied\": {proxied},\n    \"ttl\": 3600,\n    \"type\": \"{type_}\"\n}}")
 
 
 def test_dialog_edit_save_and_reopen(sandbox, cf):
@@ -75,18 +75,20 @@ def test_dialog_edit_save_and_reopen(sandbox, cf):
     assert save_records() == ["Add", "Disable", "Enable"]
     assert f"http PUT url = {url}" in panel.app_lines()
 
-    # A value with double quotes is escaped; Save sends exactly that body.
+    # A value with double quotes is escaped; Save sends exactly that body. The
+    # sample's www is a CNAME, which no other record may join: a name of its own.
     txt = '"v=spf1 -all"'
     panel.ui.set(w["proxy"], "Off")
     panel.ui.set(w["type"], "TXT")
+    panel.ui.set(w["name"], "spf")
     panel.ui.set(w["value"], txt)
-    wait_text(panel, w["curl"], shown(url, content=txt, type_="TXT"), "the request with the quoted value")
+    wait_text(panel, w["curl"], shown(url, content=txt, type_="TXT", name="spf"), "the request with the quoted value")
     panel.press(save)
     panel.wait_line("curl() END")
     posts = [r for r in cf.api_requests() if r["method"] == "POST"]
     assert len(posts) == 1
     assert posts[0]["path"] == f"/client/v4/zones/{ZONE_ID}/dns_records"
-    assert posts[0]["body"] == body(content=txt, type_="TXT")
+    assert posts[0]["body"] == body(content=txt, type_="TXT", name="spf")
     headers = dict(posts[0]["headers"])
     assert sorted(k for k, _ in posts[0]["headers"] if k in ("Content-Type", "X-Auth-Key", "X-Auth-Email")) == [
         "Content-Type", "X-Auth-Email", "X-Auth-Key"]

@@ -6,181 +6,39 @@
 #include <cctype>
 #include <charconv>
 
+#include "answers.hpp"
 #include "cloudflare/json.hpp"
 #include "cloudflare/mask.hpp"
+#include "listing.hpp"
+#include "rules.hpp"
 
 namespace sandbox {
 namespace {
 
 constexpr const char* JSONType = "application/json";
 
-void str(std::string& out, std::string_view s) { cloudflare::AppendJSONString(out, s); }
-
-struct ErrorItem {
-    std::int64_t code;
-    std::string message;
-    std::vector<ErrorItem> chain;
-};
-
-void writeErrors(std::string& out, const std::vector<ErrorItem>& errors) {
-    out += '[';
-    for (std::size_t i = 0; i < errors.size(); ++i) {
-        if (i > 0) out += ',';
-        out += "{\"code\":" + std::to_string(errors[i].code) + ",\"message\":";
-        str(out, errors[i].message);
-        if (!errors[i].chain.empty()) {
-            out += ",\"error_chain\":";
-            writeErrors(out, errors[i].chain);
-        }
-        out += '}';
-    }
-    out += ']';
+void answerError(httplib::Response& res, const APIFailure& f) {
+    res.status = f.status;
+    res.set_content(ErrorBody(f.errors), JSONType);
 }
 
-void answerError(httplib::Response& res, int status, const std::vector<ErrorItem>& errors) {
-    std::string out = "{\"success\":false,\"errors\":";
-    writeErrors(out, errors);
-    out += ",\"messages\":[],\"result\":null}";
-    res.status = status;
-    res.set_content(out, JSONType);
-}
-
-void answerError(httplib::Response& res, const APIFailure& f) { answerError(res, f.status, {{f.code, f.message, {}}}); }
-
-void writeZone(std::string& out, const Zone& z) {
-    out += "{\"id\":";
-    str(out, z.id);
-    out += ",\"name\":";
-    str(out, z.name);
-    out +=
-        ",\"status\":\"active\",\"paused\":false,\"type\":\"full\",\"development_mode\":0,"
-        "\"name_servers\":[\"ada.ns.example.com\",\"bob.ns.example.com\"],"
-        "\"created_on\":\"2024-01-02T03:04:05.000000Z\",\"modified_on\":\"2024-01-02T03:04:05.000000Z\","
-        "\"account\":{\"id\":\"";
-    out += HexID("account");
-    out +=
-        "\",\"name\":\"Sandbox account\"},\"permissions\":[\"#zone:read\",\"#dns_records:edit\"],"
-        "\"plan\":{\"id\":\"0feeeeeeeeeeeeeeeeeeeeeeeeeeeeee\",\"name\":\"Free Website\",\"price\":0}}";
-}
-
-void writeRecord(std::string& out, const Zone& z, const Record& r) {
-    bool proxiable = r.type == "A" || r.type == "AAAA" || r.type == "CNAME";
-    out += "{\"id\":";
-    str(out, r.id);
-    out += ",\"zone_id\":";
-    str(out, z.id);
-    out += ",\"zone_name\":";
-    str(out, z.name);
-    out += ",\"name\":";
-    str(out, r.name);
-    out += ",\"type\":";
-    str(out, r.type);
-    out += ",\"content\":";
-    str(out, r.content);
-    out += std::string(",\"proxiable\":") + (proxiable ? "true" : "false");
-    out += std::string(",\"proxied\":") + (r.proxied ? "true" : "false");
-    out += ",\"ttl\":" + std::to_string(r.ttl);
-    out +=
-        ",\"locked\":false,\"meta\":{\"auto_added\":false,\"managed_by_apps\":false,"
-        "\"managed_by_argo_tunnel\":false,\"source\":\"primary\"},\"comment\":";
-    if (r.comment.empty()) {
-        out += "null";
-    } else {
-        str(out, r.comment);
-    }
-    out += ",\"tags\":[],\"created_on\":";
-    str(out, r.createdOn);
-    out += ",\"modified_on\":";
-    str(out, r.createdOn);
-    out += '}';
-}
-
-// "page" and "per_page" of the query; false (with the answer set) when invalid.
-bool paging(const httplib::Request& req, httplib::Response& res, std::int64_t defaultPerPage, std::int64_t maxPerPage,
-            std::int64_t& page, std::int64_t& perPage) {
-    auto number = [&](const char* name, std::int64_t fallback, std::int64_t& out) {
-        if (!req.has_param(name)) {
-            out = fallback;
-            return true;
-        }
-        std::string v = req.get_param_value(name);
-        auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), out);
-        if (ec != std::errc{} || end != v.data() + v.size() || out < 1) {
-            answerError(res, 400, {{1001, std::string(name) + " must be a positive integer", {}}});
-            return false;
-        }
-        return true;
-    };
-    if (!number("page", 1, page) || !number("per_page", defaultPerPage, perPage)) return false;
-    perPage = std::clamp<std::int64_t>(perPage, 1, maxPerPage);
-    return true;
-}
-
-template <typename T, typename Write>
-void answerList(httplib::Response& res, const std::vector<T>& items, std::int64_t page, std::int64_t perPage,
-                Write write) {
-    auto total = static_cast<std::int64_t>(items.size());
-    std::int64_t totalPages = (total + perPage - 1) / perPage;
-    std::int64_t first = std::min(total, (page - 1) * perPage);
-    std::int64_t last = std::min(total, first + perPage);
-    std::string out = "{\"result\":[";
-    for (std::int64_t i = first; i < last; ++i) {
-        if (i > first) out += ',';
-        write(out, items[static_cast<std::size_t>(i)]);
-    }
-    out += "],\"result_info\":{\"page\":" + std::to_string(page) + ",\"per_page\":" + std::to_string(perPage) +
-           ",\"count\":" + std::to_string(last - first) + ",\"total_count\":" + std::to_string(total) +
-           ",\"total_pages\":" + std::to_string(totalPages) + "},\"success\":true,\"errors\":[],\"messages\":[]}";
+void answerResult(httplib::Response& res, const std::string& result) {
     res.status = 200;
-    res.set_content(out, JSONType);
+    res.set_content("{\"result\":" + result + ",\"success\":true,\"errors\":[],\"messages\":[]}", JSONType);
 }
 
-bool isHexKey(const std::string& key) {
-    return key.size() == 37 &&
-           std::all_of(key.begin(), key.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
-}
-
-// Answers like the API when the credentials are missing, malformed or wrong.
-bool authorised(const Context& ctx, const httplib::Request& req, httplib::Response& res) {
-    std::size_t keys = req.get_header_value_count("X-Auth-Key");
-    std::size_t emails = req.get_header_value_count("X-Auth-Email");
-    if (keys == 0 || emails == 0) {
-        answerError(res, 400, {{9106, "Missing X-Auth-Key, X-Auth-Email or Authorization headers", {}}});
-        return false;
-    }
-    std::string key = req.get_header_value("X-Auth-Key");
-    std::string email = req.get_header_value("X-Auth-Email");
-    if (keys > 1 || (key != ctx.key && !isHexKey(key))) {
-        answerError(res, 400,
-                    {{6003, "Invalid request headers", {{6103, "Invalid format for X-Auth-Key header", {}}}}});
-        return false;
-    }
-    if (emails > 1 || email.find('@') == std::string::npos) {
-        answerError(res, 400,
-                    {{6003, "Invalid request headers", {{6102, "Invalid format for X-Auth-Email header", {}}}}});
-        return false;
-    }
-    if (key != ctx.key || email != ctx.email) {
-        answerError(res, 403, {{9103, "Unknown X-Auth-Key or X-Auth-Email", {}}});
+// Answers the request's credentials when they do not allow it.
+bool authorised(const Context& ctx, const httplib::Request& req, httplib::Response& res, bool write) {
+    if (auto refused = Authorise(ctx.credentials, req, write)) {
+        answerError(res, *refused);
         return false;
     }
     return true;
-}
-
-bool credentialsMatch(const Context& ctx, const httplib::Request& req) {
-    return req.get_header_value_count("X-Auth-Key") == 1 && req.get_header_value_count("X-Auth-Email") == 1 &&
-           req.get_header_value("X-Auth-Key") == ctx.key && req.get_header_value("X-Auth-Email") == ctx.email;
 }
 
 std::string pathWithQuery(const httplib::Request& req) {
     // req.target is the request line's target as sent (httplib keeps it).
     return req.target.empty() ? req.path : req.target;
-}
-
-bool equalFold(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
 }
 
 void logRequest(Context& ctx, const httplib::Request& req) {
@@ -191,10 +49,17 @@ void logRequest(Context& ctx, const httplib::Request& req) {
     for (const auto& [name, value] : req.headers) {
         // httplib files the connection's addresses among the headers.
         if (name == "LOCAL_ADDR" || name == "LOCAL_PORT" || name == "REMOTE_ADDR" || name == "REMOTE_PORT") continue;
-        bool secret = equalFold(name, "X-Auth-Key");
-        r.headers.emplace_back(name, secret ? cloudflare::MaskedKey(value) : value);
+        if (EqualFold(name, "X-Auth-Key")) {
+            r.headers.emplace_back(name, cloudflare::MaskedKey(value));
+        } else if (EqualFold(name, "Authorization")) {
+            bool isBearer = value.starts_with("Bearer ");
+            r.headers.emplace_back(
+                name, isBearer ? "Bearer " + cloudflare::MaskedKey(value.substr(7)) : cloudflare::MaskedKey(value));
+        } else {
+            r.headers.emplace_back(name, value);
+        }
     }
-    r.authOK = credentialsMatch(ctx, req);
+    r.authOK = Accepted(ctx.credentials, req);
     ctx.log.Add(std::move(r));
 }
 
@@ -239,36 +104,27 @@ std::int64_t intParam(const httplib::Request& req, const char* name, std::int64_
     return out;
 }
 
-// Reads the creation body leniently as JSON, strictly as to types.
-std::optional<std::string> parseNewRecord(const std::string& body, NewRecord& out) {
-    simdjson::dom::parser parser;
-    simdjson::dom::element root;
-    if (parser.parse(body).get(root)) return std::string("Request body is invalid JSON.");
-    simdjson::dom::object object;
-    if (root.get(object)) return std::string("Request body must be an object.");
-    for (auto field : object) {
-        std::string_view key = field.key;
-        auto value = field.value;
-        std::string_view text;
-        if (key == "type" || key == "name" || key == "content" || key == "comment") {
-            if (value.is_null()) continue;
-            if (value.get(text)) return "\"" + std::string(key) + "\" must be a string.";
-            std::optional<std::string>& slot = key == "type"      ? out.type
-                                               : key == "name"    ? out.name
-                                               : key == "content" ? out.content
-                                                                  : out.comment;
-            slot = std::string(text);
-        } else if (key == "proxied") {
-            bool b = false;
-            if (value.get(b)) return std::string("\"proxied\" must be a boolean.");
-            out.proxied = b;
-        } else if (key == "ttl") {
-            std::int64_t n = 0;
-            if (value.get(n)) return std::string("\"ttl\" must be an integer.");
-            out.ttl = n;
-        }
+// A record write: the body read, then the store's answer as the API gives it.
+template <typename Apply>
+void writeRecord(Context& ctx, const httplib::Request& req, httplib::Response& res, Apply apply) {
+    if (!authorised(ctx, req, res, true)) return;
+    RecordInput in;
+    if (auto bad = ParseRecordInput(req.body, in)) {
+        answerError(res, Failure(400, 9207, *bad));
+        return;
     }
-    return std::nullopt;
+    Record stored;
+    if (auto refused = apply(in, stored)) {
+        answerError(res, *refused);
+        return;
+    }
+    std::string out;
+    ctx.store.View([&](const std::vector<Zone>& zones) {
+        for (const Zone& z : zones) {
+            if (z.id == std::string(req.matches[1])) WriteRecord(out, z, stored);
+        }
+    });
+    answerResult(res, out);
 }
 
 }  // namespace
@@ -286,51 +142,106 @@ void Install(httplib::Server& server, Context& ctx) {
         if (req.path.starts_with("/client/v4")) logRequest(ctx, req);
     });
 
-    server.Get("/client/v4/zones", [&ctx](const httplib::Request& req, httplib::Response& res) {
-        if (!authorised(ctx, req, res)) return;
-        std::int64_t page = 1, perPage = 20;
-        if (!paging(req, res, ctx.zonesPerPage, 50, page, perPage)) return;
-        answerList(res, ctx.store.Zones(), page, perPage, writeZone);
+    server.Get(R"(/client/v4/zones/?)", [&ctx](const httplib::Request& req, httplib::Response& res) {
+        if (!authorised(ctx, req, res, false)) return;
+        std::string out;
+        std::optional<APIFailure> bad;
+        ctx.store.View([&](const std::vector<Zone>& zones) { bad = ListZones(zones, req, ctx.zonesPerPage, out); });
+        if (bad) {
+            answerError(res, *bad);
+            return;
+        }
+        res.status = 200;
+        res.set_content(out, JSONType);
+    });
+
+    server.Get(R"(/client/v4/zones/([^/]+))", [&ctx](const httplib::Request& req, httplib::Response& res) {
+        if (!authorised(ctx, req, res, false)) return;
+        std::string id = req.matches[1], out;
+        ctx.store.View([&](const std::vector<Zone>& zones) {
+            for (const Zone& z : zones) {
+                if (z.id == id) WriteZone(out, z);
+            }
+        });
+        if (out.empty()) {
+            answerError(res, NoZone(id, ""));
+            return;
+        }
+        answerResult(res, out);
     });
 
     server.Get(R"(/client/v4/zones/([^/]*)/dns_records/?)",
                [&ctx](const httplib::Request& req, httplib::Response& res) {
-                   if (!authorised(ctx, req, res)) return;
-                   auto zone = ctx.store.FindZone(req.matches[1]);
-                   if (!zone) {
-                       answerError(res, 404,
-                                   {{7003,
-                                     "Could not route to /zones/" + std::string(req.matches[1]) +
-                                         "/dns_records, perhaps your object identifier is invalid?",
-                                     {}},
-                                    {7000, "No route for that URI", {}}});
+                   if (!authorised(ctx, req, res, false)) return;
+                   std::string id = req.matches[1], out;
+                   std::optional<APIFailure> bad = NoZone(id, "/dns_records");
+                   // The page is written from the stored zone, under the store's lock.
+                   ctx.store.View([&](const std::vector<Zone>& zones) {
+                       for (const Zone& z : zones) {
+                           if (z.id == id) bad = ListRecords(z, req, ctx.recordsPerPage, out);
+                       }
+                   });
+                   if (bad) {
+                       answerError(res, *bad);
                        return;
                    }
-                   std::int64_t page = 1, perPage = 100;
-                   if (!paging(req, res, ctx.recordsPerPage, 5000, page, perPage)) return;
-                   answerList(res, zone->records, page, perPage,
-                              [&](std::string& out, const Record& r) { writeRecord(out, *zone, r); });
+                   res.status = 200;
+                   res.set_content(out, JSONType);
                });
 
-    server.Post(R"(/client/v4/zones/([^/]*)/dns_records)", [&ctx](const httplib::Request& req, httplib::Response& res) {
-        if (!authorised(ctx, req, res)) return;
-        NewRecord in;
-        if (auto bad = parseNewRecord(req.body, in)) {
-            answerError(res, 400, {{9207, *bad, {}}});
-            return;
-        }
-        Record created;
-        if (auto refused = ctx.store.Create(req.matches[1], in, created)) {
-            answerError(res, *refused);
-            return;
-        }
-        auto zone = ctx.store.FindZone(req.matches[1]);
-        std::string out = "{\"result\":";
-        writeRecord(out, *zone, created);
-        out += ",\"success\":true,\"errors\":[],\"messages\":[]}";
-        res.status = 200;
-        res.set_content(out, JSONType);
-    });
+    server.Get(R"(/client/v4/zones/([^/]+)/dns_records/([^/]+))",
+               [&ctx](const httplib::Request& req, httplib::Response& res) {
+                   if (!authorised(ctx, req, res, false)) return;
+                   std::string zoneID = req.matches[1], recordID = req.matches[2], out;
+                   std::optional<APIFailure> bad = NoZone(zoneID, "/dns_records/" + recordID);
+                   ctx.store.View([&](const std::vector<Zone>& zones) {
+                       for (const Zone& z : zones) {
+                           if (z.id != zoneID) continue;
+                           bad = NoRecord();
+                           for (const Record& r : z.records) {
+                               if (r.id == recordID) {
+                                   WriteRecord(out, z, r);
+                                   bad.reset();
+                               }
+                           }
+                       }
+                   });
+                   if (bad) {
+                       answerError(res, *bad);
+                       return;
+                   }
+                   answerResult(res, out);
+               });
+
+    server.Post(
+        R"(/client/v4/zones/([^/]*)/dns_records/?)", [&ctx](const httplib::Request& req, httplib::Response& res) {
+            writeRecord(ctx, req, res,
+                        [&](const RecordInput& in, Record& out) { return ctx.store.Create(req.matches[1], in, out); });
+        });
+    server.Put(R"(/client/v4/zones/([^/]+)/dns_records/([^/]+))",
+               [&ctx](const httplib::Request& req, httplib::Response& res) {
+                   writeRecord(ctx, req, res, [&](const RecordInput& in, Record& out) {
+                       return ctx.store.Replace(req.matches[1], req.matches[2], in, out);
+                   });
+               });
+    server.Patch(R"(/client/v4/zones/([^/]+)/dns_records/([^/]+))",
+                 [&ctx](const httplib::Request& req, httplib::Response& res) {
+                     writeRecord(ctx, req, res, [&](const RecordInput& in, Record& out) {
+                         return ctx.store.Patch(req.matches[1], req.matches[2], in, out);
+                     });
+                 });
+    server.Delete(R"(/client/v4/zones/([^/]+)/dns_records/([^/]+))",
+                  [&ctx](const httplib::Request& req, httplib::Response& res) {
+                      if (!authorised(ctx, req, res, true)) return;
+                      std::string recordID = req.matches[2];
+                      if (auto refused = ctx.store.Delete(req.matches[1], recordID)) {
+                          answerError(res, *refused);
+                          return;
+                      }
+                      std::string out = "{\"id\":";
+                      cloudflare::AppendJSONString(out, recordID);
+                      answerResult(res, out + "}");
+                  });
 
     // Control endpoints, for tests and scripts (no credentials: loopback only).
     server.Post("/__sandbox/faults", [&ctx](const httplib::Request& req, httplib::Response& res) {
@@ -367,7 +278,7 @@ void Install(httplib::Server& server, Context& ctx) {
 
     // Anything else: the API's own "no route" answer.
     auto noRoute = [](const httplib::Request&, httplib::Response& res) {
-        answerError(res, 404, {{7000, "No route for that URI", {}}});
+        answerError(res, Failure(404, 7000, "No route for that URI"));
     };
     server.Get(".*", noRoute);
     server.Post(".*", noRoute);

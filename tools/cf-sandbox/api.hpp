@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "auth.hpp"
 #include "faults.hpp"
 #include "request_log.hpp"
 #include "store.hpp"
@@ -16,7 +17,7 @@ struct Context {
     Store store;
     Faults faults;
     RequestLog log;
-    std::string key, email;  // the credentials the API accepts
+    Credentials credentials;  // what the API accepts
     std::int64_t zonesPerPage = 20;
     std::int64_t recordsPerPage = 100;
 };

@@ -37,19 +37,30 @@ std::string randomKey() {
     return key;
 }
 
+// An API token of the classic form: 40 letters and digits.
+std::string randomToken() {
+    static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[40];
+    RAND_bytes(bytes, sizeof bytes);
+    std::string token;
+    for (unsigned char b : bytes) token += alphabet[b % (sizeof alphabet - 1)];
+    return token;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{
         "cf-sandbox: a local server for the part of the Cloudflare v4 API that brel uses\n"
-        "(GET /client/v4/zones, GET /client/v4/zones/{id}/dns_records[/], POST /client/v4/zones/{id}/dns_records),\n"
-        "with its data in memory.\n\n"
+        "(zones: list and get; DNS records: list, get, create, replace, patch, delete), with its data in memory.\n\n"
         "Once listening it prints these lines on standard output, in this order, then nothing else:\n"
         "  CF_SANDBOX_PORT=<port>\n"
         "  CF_API_ENDPOINT=<value for the panel: 127.0.0.1:<port>, or http://127.0.0.1:<port> with --http>\n"
         "  CURL_CA_BUNDLE=<CA file that verifies the server certificate; empty with --http>\n"
         "  CF_API_EMAIL=<e-mail address the API accepts>\n"
         "  CF_API_KEY=<API key the API accepts>\n"
+        "  CF_API_TOKEN=<API token with DNS edit rights, sent as Authorization: Bearer>\n"
+        "  CF_API_TOKEN_READONLY=<API token that may read only; writes are refused with 10000>\n"
         "  CF_SANDBOX_LOG=<request log file: one JSON object per request, the key masked>\n"
         "  CF_SANDBOX_READY=1\n"
         "Control endpoints (no credentials): POST /__sandbox/faults?mode=429|slow|silent|html|broken\n"
@@ -61,6 +72,7 @@ int main(int argc, char** argv) {
     bool plain = false;
     std::string email = "sandbox@example.com";
     std::string key;
+    std::string editToken, readToken;
     std::string data;
     std::string stateDir;
     std::string logPath;
@@ -74,6 +86,9 @@ int main(int argc, char** argv) {
     app.add_flag("--http", plain, "Serve plain HTTP instead of HTTPS with a generated certificate");
     app.add_option("--email", email, "E-mail address the API accepts")->capture_default_str();
     app.add_option("--key", key, "API key the API accepts (default: 37 random hex digits)");
+    app.add_option("--token", editToken, "API token with DNS edit rights (default: 40 random letters and digits)");
+    app.add_option("--read-token", readToken,
+                   "API token with read rights only (default: 40 random letters and digits)");
     app.add_option("--data", data, "JSON file to seed the account from instead of the built-in sample")
         ->check(CLI::ExistingFile);
     app.add_option("--state-dir", stateDir,
@@ -84,7 +99,7 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 50));
     app.add_option("--records-per-page", recordsPerPage, "Default page size of the record list")
         ->capture_default_str()
-        ->check(CLI::Range(1, 5000));
+        ->check(CLI::Range(1, 5000000));
     app.add_option("--fault", faultMode, "Misbehave on every API request: 429, slow, silent, html or broken")
         ->check(CLI::IsMember({"429", "slow", "silent", "html", "broken"}));
     app.add_option("--fault-skip", faultSkip, "API requests answered normally before --fault starts")
@@ -109,8 +124,14 @@ int main(int argc, char** argv) {
     if (logPath.empty()) logPath = stateDir + "/requests.log";
 
     auto ctx = std::make_unique<sandbox::Context>();
-    ctx->email = email;
-    ctx->key = key.empty() ? randomKey() : key;
+    ctx->credentials.email = email;
+    ctx->credentials.key = key.empty() ? randomKey() : key;
+    ctx->credentials.editToken = editToken.empty() ? randomToken() : editToken;
+    ctx->credentials.readToken = readToken.empty() ? randomToken() : readToken;
+    if (ctx->credentials.editToken == ctx->credentials.readToken) {
+        std::cerr << "cf-sandbox: --token and --read-token must differ\n";
+        return 2;
+    }
     ctx->zonesPerPage = zonesPerPage;
     ctx->recordsPerPage = recordsPerPage;
     if (data.empty()) {
@@ -163,6 +184,12 @@ int main(int argc, char** argv) {
         std::cerr << "cf-sandbox: cannot set up the server\n";
         return 2;
     }
+    // Answers go out as written (no Nagle delay against the client's delayed
+    // ACK; accepted sockets inherit it from the listening one), and a client
+    // keeps its connection for a whole listing.
+    server->set_tcp_nodelay(true);
+    server->set_keep_alive_max_count(100000);
+    server->set_keep_alive_timeout(30);
     sandbox::Install(*server, *ctx);
 
     // Signals end the run through one thread that waits for them.
@@ -188,8 +215,9 @@ int main(int argc, char** argv) {
     std::string endpoint = (plain ? "http://" : "") + hostInURL + ":" + std::to_string(port);
     std::printf(
         "CF_SANDBOX_PORT=%d\nCF_API_ENDPOINT=%s\nCURL_CA_BUNDLE=%s\nCF_API_EMAIL=%s\nCF_API_KEY=%s\n"
-        "CF_SANDBOX_LOG=%s\nCF_SANDBOX_READY=1\n",
-        port, endpoint.c_str(), caPath.c_str(), ctx->email.c_str(), ctx->key.c_str(), logPath.c_str());
+        "CF_API_TOKEN=%s\nCF_API_TOKEN_READONLY=%s\nCF_SANDBOX_LOG=%s\nCF_SANDBOX_READY=1\n",
+        port, endpoint.c_str(), caPath.c_str(), ctx->credentials.email.c_str(), ctx->credentials.key.c_str(),
+        ctx->credentials.editToken.c_str(), ctx->credentials.readToken.c_str(), logPath.c_str());
     std::fflush(stdout);
 
     httplib::Server* running = server.get();

@@ -8,35 +8,31 @@
 #include <cctype>
 #include <ctime>
 
+#include "rules.hpp"
+
 namespace sandbox {
 namespace {
 
-bool equalFold(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-const std::vector<std::string>& knownTypes() {
-    static const std::vector<std::string> types = {"A",     "AAAA",  "CAA",  "CERT",  "CNAME", "DNSKEY", "DS",
-                                                   "HTTPS", "LOC",   "MX",   "NAPTR", "NS",    "PTR",    "SMIMEA",
-                                                   "SRV",   "SSHFP", "SVCB", "TLSA",  "TXT",   "URI"};
-    return types;
-}
-
-bool proxiableType(const std::string& type) { return type == "A" || type == "AAAA" || type == "CNAME"; }
-
-// "www" → "www.example.com", "@" or the zone's name → the zone's name.
-std::string fullName(const std::string& name, const std::string& zone) {
-    if (name == "@" || equalFold(name, zone)) return zone;
-    std::string suffix = "." + zone;
-    if (name.size() > suffix.size() && equalFold(name.substr(name.size() - suffix.size()), suffix)) return name;
-    return name + suffix;
-}
-
 std::atomic<std::uint64_t> counter{1};
 
+const std::string sampleTime = "2024-01-02T03:04:05.000000Z";
+
+Zone* findZone(std::vector<Zone>& zones, const std::string& id) {
+    auto it = std::find_if(zones.begin(), zones.end(), [&](const Zone& z) { return z.id == id; });
+    return it == zones.end() ? nullptr : &*it;
+}
+
 }  // namespace
+
+APIFailure NoZone(const std::string& zoneID, const std::string& rest) {
+    return APIFailure{
+        404,
+        {APIError{
+             7003, "Could not route to /zones/" + zoneID + rest + ", perhaps your object identifier is invalid?", {}},
+         APIError{7000, "No route for that URI", {}}}};
+}
+
+APIFailure NoRecord() { return Failure(404, 81044, "Record does not exist."); }
 
 std::string HexID(const std::string& text) {
     // Two FNV-1a passes with different offsets: stable, not secret.
@@ -65,23 +61,29 @@ std::string Now() {
 
 void Store::LoadSample() {
     std::vector<Zone> zones;
-    const std::string created = "2024-01-02T03:04:05.000000Z";
     auto zone = [&](const std::string& name) -> Zone& {
-        zones.push_back(Zone{HexID("zone " + name), name, {}});
+        zones.push_back(Zone{HexID("zone " + name), name, "active", {}});
         return zones.back();
     };
     auto add = [&](Zone& z, const std::string& type, const std::string& name, const std::string& content, bool proxied,
-                   std::int64_t ttl) {
-        std::string full = fullName(name, z.name);
-        z.records.push_back(Record{HexID("record " + z.name + " " + type + " " + full + " " + content), type, full,
-                                   content, "", proxied, ttl, created});
+                   std::int64_t ttl) -> Record& {
+        Record r;
+        r.type = type;
+        r.name = NormaliseName(name, z.name);
+        r.content = content;
+        r.id = HexID("record " + z.name + " " + type + " " + r.name + " " + content);
+        r.proxied = proxied;
+        r.ttl = ttl;
+        r.createdOn = r.modifiedOn = sampleTime;
+        z.records.push_back(std::move(r));
+        return z.records.back();
     };
     Zone& com = zone("example.com");
     add(com, "A", "@", "192.0.2.1", true, 1);
     add(com, "AAAA", "@", "2001:db8::1", true, 1);
     add(com, "CNAME", "www", "example.com", true, 1);
     add(com, "A", "mail", "192.0.2.25", false, 3600);
-    add(com, "MX", "@", "mail.example.com", false, 3600);
+    add(com, "MX", "@", "mail.example.com", false, 3600).priority = 10;
     add(com, "TXT", "@", "\"v=spf1 mx -all\"", false, 3600);
     Zone& net = zone("example.net");
     add(net, "A", "@", "198.51.100.10", false, 300);
@@ -115,7 +117,9 @@ std::string Store::Load(const std::string& json) {
         std::string_view text;
         if (z["name"].get(text)) return "every zone needs a \"name\" text";
         zone.name = text;
+        zone.name = Lower(zone.name);
         zone.id = z["id"].get(text) ? HexID("zone " + zone.name) : std::string(text);
+        if (!z["status"].get(text)) zone.status = text;
         simdjson::dom::array records;
         if (!z["records"].get(records)) {
             for (auto r : records) {
@@ -123,7 +127,8 @@ std::string Store::Load(const std::string& json) {
                 if (r["type"].get(text)) return "every record needs a \"type\" text";
                 rec.type = text;
                 if (r["name"].get(text)) return "every record needs a \"name\" text";
-                rec.name = fullName(std::string(text), zone.name);
+                rec.name = NormaliseName(text, zone.name);
+                if (rec.name.empty()) return "record name " + std::string(text) + " is outside its zone";
                 if (r["content"].get(text)) return "every record needs a \"content\" text";
                 rec.content = text;
                 if (!r["comment"].get(text)) rec.comment = text;
@@ -131,10 +136,12 @@ std::string Store::Load(const std::string& json) {
                 if (!r["proxied"].get(b)) rec.proxied = b;
                 std::int64_t ttl = 0;
                 if (!r["ttl"].get(ttl)) rec.ttl = ttl;
+                std::int64_t priority = 0;
+                if (!r["priority"].get(priority)) rec.priority = priority;
                 rec.id = r["id"].get(text)
                              ? HexID("record " + zone.name + " " + rec.type + " " + rec.name + " " + rec.content)
                              : std::string(text);
-                rec.createdOn = "2024-01-02T03:04:05.000000Z";
+                rec.createdOn = rec.modifiedOn = sampleTime;
                 zone.records.push_back(std::move(rec));
             }
         }
@@ -145,63 +152,76 @@ std::string Store::Load(const std::string& json) {
     return {};
 }
 
-std::vector<Zone> Store::Zones() const {
+std::optional<APIFailure> Store::Create(const std::string& zoneID, const RecordInput& in, Record& out) {
     std::lock_guard lock(mutex_);
-    return zones_;
-}
-
-std::optional<Zone> Store::FindZone(const std::string& id) const {
-    std::lock_guard lock(mutex_);
-    for (const Zone& z : zones_) {
-        if (z.id == id) return z;
-    }
+    Zone* zone = findZone(zones_, zoneID);
+    if (zone == nullptr) return NoZone(zoneID, "/dns_records");
+    Record r;
+    if (auto refused = BuildRecord(*zone, in, r)) return refused;
+    if (auto refused = CheckConflicts(*zone, r, "")) return refused;
+    std::string now = Now();
+    r.id = HexID("new " + std::to_string(counter++) + " " + r.name + " " + now);
+    r.createdOn = r.modifiedOn = now;
+    if (!r.comment.empty()) r.commentModifiedOn = now;
+    if (!r.tags.empty()) r.tagsModifiedOn = now;
+    zone->records.push_back(r);
+    out = std::move(r);
     return std::nullopt;
 }
 
-std::optional<APIFailure> Store::Create(const std::string& zoneID, const NewRecord& in, Record& created) {
+std::optional<APIFailure> Store::Replace(const std::string& zoneID, const std::string& recordID, const RecordInput& in,
+                                         Record& out) {
+    return update(zoneID, recordID, in, false, out);
+}
+
+std::optional<APIFailure> Store::Patch(const std::string& zoneID, const std::string& recordID, const RecordInput& in,
+                                       Record& out) {
+    return update(zoneID, recordID, in, true, out);
+}
+
+std::optional<APIFailure> Store::update(const std::string& zoneID, const std::string& recordID, const RecordInput& in,
+                                        bool merge, Record& out) {
     std::lock_guard lock(mutex_);
-    auto zone = std::find_if(zones_.begin(), zones_.end(), [&](const Zone& z) { return z.id == zoneID; });
-    if (zone == zones_.end()) {
-        return APIFailure{
-            404, 7003,
-            "Could not route to /zones/" + zoneID + "/dns_records, perhaps your object identifier is invalid?"};
+    Zone* zone = findZone(zones_, zoneID);
+    if (zone == nullptr) return NoZone(zoneID, "/dns_records/" + recordID);
+    auto it =
+        std::find_if(zone->records.begin(), zone->records.end(), [&](const Record& r) { return r.id == recordID; });
+    if (it == zone->records.end()) return NoRecord();
+    RecordInput full = in;
+    if (merge) {
+        // What the patch leaves out keeps the record's value.
+        const Record& old = *it;
+        if (!full.type) full.type = old.type;
+        if (!full.name) full.name = old.name;
+        bool sameType = *full.type == old.type;
+        if (!full.content && !full.data && sameType) full.content = old.content;
+        if (!full.data && sameType && !old.data.empty()) full.data = old.data;
+        if (!full.priority && sameType) full.priority = old.priority;
+        if (!full.proxied) full.proxied = old.proxied;
+        if (!full.ttl) full.ttl = old.ttl;
+        if (!full.comment) full.comment = old.comment;
+        if (!full.tags) full.tags = old.tags;
     }
-    if (!in.type || in.type->empty()) return APIFailure{400, 9020, "DNS record type is required."};
-    const auto& types = knownTypes();
-    if (std::find(types.begin(), types.end(), *in.type) == types.end()) {
-        return APIFailure{400, 9020, "Invalid DNS record type."};
-    }
-    if (!in.name || in.name->empty()) return APIFailure{400, 9009, "DNS record name is required."};
-    if (!in.content || in.content->empty()) return APIFailure{400, 9008, "DNS record content is required."};
-    const std::string& type = *in.type;
-    unsigned char address[16];
-    if (type == "A" && inet_pton(AF_INET, in.content->c_str(), address) != 1) {
-        return APIFailure{400, 9005, "Content for A record must be a valid IPv4 address."};
-    }
-    if (type == "AAAA" && inet_pton(AF_INET6, in.content->c_str(), address) != 1) {
-        return APIFailure{400, 9006, "Content for AAAA record must be a valid IPv6 address."};
-    }
-    bool proxied = in.proxied.value_or(false);
-    if (proxied && !proxiableType(type)) return APIFailure{400, 9004, "This record type cannot be proxied."};
-    std::int64_t ttl = in.ttl.value_or(1);
-    if (ttl != 1 && (ttl < 60 || ttl > 86400)) {
-        return APIFailure{400, 9021, "Invalid TTL. Must be between 60 and 86,400 seconds, or 1 for Automatic."};
-    }
-    std::string name = fullName(*in.name, zone->name);
-    for (const Record& r : zone->records) {
-        if (r.type == type && equalFold(r.name, name) && r.content == *in.content) {
-            return APIFailure{400, 81057, "An identical record already exists."};
-        }
-    }
-    created = Record{HexID("new " + std::to_string(counter++) + " " + name + " " + Now()),
-                     type,
-                     name,
-                     *in.content,
-                     in.comment.value_or(""),
-                     proxied,
-                     ttl,
-                     Now()};
-    zone->records.push_back(created);
+    Record r = *it;
+    if (auto refused = BuildRecord(*zone, full, r)) return refused;
+    if (auto refused = CheckConflicts(*zone, r, recordID)) return refused;
+    std::string now = Now();
+    r.modifiedOn = now;
+    if (r.comment != it->comment) r.commentModifiedOn = r.comment.empty() ? "" : now;
+    if (r.tags != it->tags) r.tagsModifiedOn = r.tags.empty() ? "" : now;
+    *it = r;
+    out = std::move(r);
+    return std::nullopt;
+}
+
+std::optional<APIFailure> Store::Delete(const std::string& zoneID, const std::string& recordID) {
+    std::lock_guard lock(mutex_);
+    Zone* zone = findZone(zones_, zoneID);
+    if (zone == nullptr) return NoZone(zoneID, "/dns_records/" + recordID);
+    auto it =
+        std::find_if(zone->records.begin(), zone->records.end(), [&](const Record& r) { return r.id == recordID; });
+    if (it == zone->records.end()) return NoRecord();
+    zone->records.erase(it);
     return std::nullopt;
 }
 
