@@ -65,11 +65,12 @@ def load_zone(panel: Panel, via_get_zones=False):
     return tab
 
 
-def open_zone_dialog(panel: Panel, tab):
+def open_zone_dialog(panel: Panel, tab, count=1):
     new_record = panel.tree().one("New record", tab)
     wait_until(lambda: kinds(panel, new_record)[-1] == "Enable" or None, what="New record enabled")
     panel.press(new_record)
-    tree = panel.wait_tree(lambda t: t.named(DIALOG) and t.named("Delete", t.named(DIALOG)[-1]), "the dialog")
+    tree = panel.wait_tree(lambda t: len(t.named(DIALOG)) == count and t.named("Delete", t.named(DIALOG)[-1]),
+                           "the dialog")
     dialog = tree.named(DIALOG)[-1]
     w = {name: tree.one(name, dialog) for name in ("record", "proxy", "ttl", "priority", "value", "name",
                                                    "warning", "outcome", "result", "Save", "Delete")}
@@ -196,11 +197,14 @@ def credential_cases(cf):
                       ["Email from the main window", "API key from the main window"]),
         "typed token": ({}, None, (token, ""), "token",
                         ["Email (none: the key is an API token)", "API token from the main window"]),
+        # May read the zone, may not write: the refusal is the outcome line.
+        "read-only token": ({}, config_line(cf, key=cf.info.get("CF_API_TOKEN_READONLY", ""), email="-"), None,
+                            "token", ["Email (none: the key is an API token)", "API token from the configuration file"]),
     }
 
 
 @pytest.mark.parametrize("case", ["environment key", "environment token", "SDK names", "file token", "typed key",
-                                  "typed token"])
+                                  "typed token", "read-only token"])
 def test_credentials_from_each_place(sandbox, cf, case):
     if not cf.info.get("CF_API_TOKEN"):
         pytest.skip("this cf-sandbox has no API tokens")
@@ -215,20 +219,22 @@ def test_credentials_from_each_place(sandbox, cf, case):
     w = open_zone_dialog(panel, tab)
     shown = [value(panel, i) or panel.tree().nodes[i]["Name"] for i in w["labels"]]
     assert [shown[0], shown[2]] == labels
-    name = "cred-" + case.replace(" ", "-")
+    name = "cred-" + case.replace(" ", "-").lower()
     fill(panel, w, type="A", name=name, value="192.0.2.9")
     wait_until(lambda: name in (value(panel, w["curl"]) or "") or None, what="the request")
     line, request = save(panel, w, cf)
-    assert line == f"Created A {name}.example.com \u2192 192.0.2.9"
+    if case == "read-only token":
+        assert line.startswith("Refused: 10000 "), line
+    else:
+        assert line == f"Created A {name}.example.com \u2192 192.0.2.9"
     # Exactly one of the two header forms, for the zone list too.
-    for r in [r for r in cf.api_requests() if r is request or r["method"] == "GET"][-2:]:
+    for r in [request, [r for r in cf.api_requests() if r["method"] == "GET"][-1]]:
         assert header_forms(r) == {form}, r["headers"]
-    secret = cf.key if form == "key" else cf.info["CF_API_TOKEN"]
-    assert_no_secret(panel.program, secret)
+    for secret in (cf.key, cf.info["CF_API_TOKEN"], cf.info.get("CF_API_TOKEN_READONLY") or cf.key):
+        assert_no_secret(panel.program, secret)
 
 
-def test_outcomes_refusal_read_only_token_busy_and_no_server(sandbox, cf, tmp_path):
-    readonly = cf.info.get("CF_API_TOKEN_READONLY")
+def test_outcomes_warning_refusal_busy_and_reopening(sandbox, cf):
     config = config_line(cf)
     panel = start_panel(sandbox, env=endpoint_env(cf), config=config)
     tab = load_zone(panel)
@@ -266,20 +272,12 @@ def test_outcomes_refusal_read_only_token_busy_and_no_server(sandbox, cf, tmp_pa
     dialog = panel.tree().named(DIALOG)[-1]
     panel.ui.event(dialog)
     panel.wait_line("createRR() don't really exit here")
-    w2 = open_zone_dialog(panel, tab)
+    w2 = open_zone_dialog(panel, tab, count=2)
     assert w2["result"] != w["result"]
     wait_until(lambda: value(panel, w["outcome"]).startswith("Created A reopen") or None, what="the first answer")
     assert value(panel, w2["result"]) == "API response will show here"
     assert value(panel, w2["outcome"]) == ""
 
-    if readonly:
-        ro = start_panel(sandbox, env=endpoint_env(cf), config=config_line(cf, key=readonly, email="-"))
-        w3 = open_zone_dialog(ro, load_zone(ro))
-        fill(ro, w3, type="A", name="ro", value="192.0.2.11")
-        wait_until(lambda: '"name": "ro"' in (value(ro, w3["curl"]) or "") or None, what="the request")
-        line, _ = save(ro, w3, cf)
-        assert line.startswith("Refused: 10000 "), line
-        assert_no_secret(ro.program, readonly)
 
 
 def test_no_server_is_an_outcome_line(sandbox, tmp_path):
