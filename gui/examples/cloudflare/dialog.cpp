@@ -140,6 +140,42 @@ std::string answerText(const cloudflare::PostResult& r) {
     return r.Body ? cloudflare::formatJSON(*r.Body).Text : std::string();
 }
 
+// A record made or changed here joins the zone's list, so it can be picked
+// to be changed or deleted in turn.
+void remember(const Request& rq, RecordAction action, const cloudflare::PostResult& r) {
+    const std::optional<cloudflare::RecordEntry> made = answeredRecord(r);
+    if (!made) {
+        return;
+    }
+    gui::Node* record = nullptr;
+    {
+        const std::lock_guard lock(CFdialogLock);
+        RRT& d = CFdialog;
+        if (d.cloudflareW != rq.window || d.recordNode == nullptr) {
+            return;
+        }
+        if (action == RecordAction::Update) {
+            for (cloudflare::RecordEntry& e : d.Records) {
+                if (e.ID == made->ID) {
+                    e = *made;
+                }
+            }
+            if (d.Picked && d.Picked->ID == made->ID) {
+                d.Picked = made;
+            }
+        } else {
+            d.Records.push_back(*made);
+        }
+        record = d.recordNode;
+    }
+    // The drop-down keeps its old entries: a changed record is added anew.
+    // Adding makes the entry the shown value; the form still edits what it
+    // edited, so the shown value goes back.
+    const std::string shown = currentText(record);
+    record->AddText(recordEntryText(*made));
+    record->SetText(shown);
+}
+
 void saveCallback() {
     const std::optional<Request> rq = begin();
     if (!rq) {
@@ -156,6 +192,7 @@ void saveCallback() {
         action = CFdialog.RecordID.empty() ? RecordAction::Create : RecordAction::Update;
     }
     const cloudflare::PostResult r = send(action, url, body, rq->creds);
+    remember(*rq, action, r);
     finish(*rq, answerText(r), outcomeLine(action, r, sent));
 }
 
@@ -210,8 +247,9 @@ void deleteCallback() {
         }
     }
     if (deleted && record != nullptr) {
-        // The record is gone: Save creates again.
+        // The record is gone: Save creates again, as the request now shows.
         record->SetText(newRecordEntry);
+        (void)CreateCurlRR();
     }
     finish(*rq, answerText(r), line);
 }

@@ -38,6 +38,7 @@ struct Answer {
     bool success = false;
     std::string errors;  // "code message; code message"
     SentRecord record;
+    cloudflare::RecordEntry entry;  // "result" as far as it is there
 };
 
 std::optional<Answer> read(std::string_view body, const SentRecord& sent) {
@@ -69,6 +70,19 @@ std::optional<Answer> read(std::string_view body, const SentRecord& sent) {
     a.record.type = text(t, result == nullptr ? nullptr : member(t, *result, "type"), sent.type);
     a.record.name = text(t, result == nullptr ? nullptr : member(t, *result, "name"), sent.name);
     a.record.content = text(t, result == nullptr ? nullptr : member(t, *result, "content"), sent.content);
+    if (result != nullptr && result->kind == jt::Kind::Object) {
+        a.entry.ID = text(t, member(t, *result, "id"), "");
+        a.entry.Type = a.record.type;
+        a.entry.Name = a.record.name;
+        a.entry.Content = a.record.content;
+        const jt::Value* proxied = member(t, *result, "proxied");
+        a.entry.Proxied = proxied != nullptr && proxied->kind == jt::Kind::True;
+        const jt::Value* proxiable = member(t, *result, "proxiable");
+        a.entry.Proxiable = proxiable != nullptr && proxiable->kind == jt::Kind::True;
+        if (const jt::Value* ttl = member(t, *result, "ttl"); ttl != nullptr && ttl->kind == jt::Kind::Number) {
+            a.entry.TTL = static_cast<std::int64_t>(std::llround(ttl->number));
+        }
+    }
     return a;
 }
 
@@ -99,6 +113,17 @@ std::string outcomeLine(RecordAction action, const cloudflare::PostResult& r, co
             break;
     }
     return oneLine("Deleted " + sent.type + " " + sent.name);
+}
+
+std::optional<cloudflare::RecordEntry> answeredRecord(const cloudflare::PostResult& r) {
+    if (r.failure || !r.Body || r.Status < 200 || r.Status >= 300) {
+        return std::nullopt;
+    }
+    const std::optional<Answer> a = read(*r.Body, {});
+    if (!a || !a->success || !a->errors.empty() || a->entry.ID.empty()) {
+        return std::nullopt;
+    }
+    return a->entry;
 }
 
 }  // namespace panel

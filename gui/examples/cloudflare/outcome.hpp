@@ -2,10 +2,12 @@
 // Save or a Delete: what happened, in the user's words.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "cloudflare/client.hpp"
+#include "cloudflare/records.hpp"
 
 namespace panel {
 
@@ -23,5 +25,9 @@ struct SentRecord {
 // "Refused: HTTP 403" when the API named none, "No answer: <the client's
 // error>" when nothing came back. Texts from the server are cut to one line.
 std::string outcomeLine(RecordAction action, const cloudflare::PostResult& r, const SentRecord& sent);
+
+// The record a successful create or update answered with (its "result"), or
+// none when the answer is not a success or names no record id.
+std::optional<cloudflare::RecordEntry> answeredRecord(const cloudflare::PostResult& r);
 
 }  // namespace panel
