@@ -72,17 +72,16 @@ void finish(const Request& rq, const std::string& answer, const std::string& out
     if (rq.result != nullptr) {
         rq.result->SetText(answer);
     }
-    if (rq.outcome != nullptr) {
-        rq.outcome->SetText(outcome);
-    }
-    if (!current) {
-        return;
-    }
-    if (rq.save != nullptr) {
+    // The buttons come back before the outcome line: once the line is there,
+    // the dialog takes the next press.
+    if (current && rq.save != nullptr) {
         rq.save->Enable();
     }
-    if (rq.del != nullptr && picked) {
+    if (current && rq.del != nullptr && picked) {
         rq.del->Enable();
+    }
+    if (rq.outcome != nullptr) {
+        rq.outcome->SetText(outcome);
     }
 }
 
