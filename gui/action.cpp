@@ -1,10 +1,9 @@
 // Turning nodes into records, and sending a record to every plug-in.
-#include "gui/dispatch_internal.hpp"
-
 #include <charconv>
 #include <cstdlib>
 #include <string_view>
 
+#include "gui/dispatch_internal.hpp"
 #include "gui/locks_internal.hpp"
 #include "gui/log/log.hpp"
 #include "gui/node.hpp"

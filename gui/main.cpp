@@ -2,8 +2,8 @@
 // "init() has been run" is the first line a program on the library prints.
 #include <new>
 
-#include "gui/event_loop.hpp"
 #include "gui/dispatch_internal.hpp"
+#include "gui/event_loop.hpp"
 #include "gui/locks_internal.hpp"
 #include "gui/log/log.hpp"
 #include "gui/node.hpp"

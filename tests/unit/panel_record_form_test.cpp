@@ -32,7 +32,8 @@ TEST(RecordForm, WarnsOfWhatTheAPIWouldRefuse) {
         {"TXT", "example.com.", "x", "", ""},
         {"TXT", "www.example.org", "x", "", head + "www.example.org is outside the zone example.com"},
         {"TXT", "badexample.com", "x", "", head + "badexample.com is outside the zone example.com"},
-        {"MX", "a.example.net", "m", "", head + "no priority for MX (0 to 65535); a.example.net is outside the zone example.com"},
+        {"MX", "a.example.net", "m", "",
+         head + "no priority for MX (0 to 65535); a.example.net is outside the zone example.com"},
         // Types the form does not judge pass.
         {"CNAME", "www", "target.example.net", "", ""},
     };
@@ -72,27 +73,36 @@ TEST(Outcome, OneLinePerAnswer) {
     };
     const std::vector<Case> cases = {
         {"created, from the answer", RecordAction::Create,
-         answer(200, R"({"success":true,"errors":[],"result":{"type":"A","name":"a1.example.com","content":"192.0.2.77"}})"),
+         answer(
+             200,
+             R"({"success":true,"errors":[],"result":{"type":"A","name":"a1.example.com","content":"192.0.2.77"}})"),
          "Created A a1.example.com \u2192 192.0.2.77"},
         {"updated", RecordAction::Update,
-         answer(200, R"({"success":true,"errors":[],"result":{"type":"A","name":"a1.example.com","content":"192.0.2.8"}})"),
+         answer(
+             200,
+             R"({"success":true,"errors":[],"result":{"type":"A","name":"a1.example.com","content":"192.0.2.8"}})"),
          "Updated A a1.example.com \u2192 192.0.2.8"},
         {"deleted: the answer names only the id", RecordAction::Delete,
          answer(200, R"({"success":true,"errors":[],"result":{"id":"r1"}})"), "Deleted A a1"},
         {"refused with errors", RecordAction::Create,
-         answer(400, R"({"success":false,"errors":[{"code":9005,"message":"Content for A record is invalid"}]})"),
+         answer(400,
+                R"({"success":false,"errors":[{"code":9005,"message":"Content for A record is invalid"}]})"),
          "Refused: 9005 Content for A record is invalid"},
         {"two errors", RecordAction::Create,
          answer(400, R"({"success":false,"errors":[{"code":1,"message":"a"},{"code":2,"message":"b"}]})"),
          "Refused: 1 a; 2 b"},
-        {"a status without errors", RecordAction::Delete, answer(403, R"({"success":false})"), "Refused: HTTP 403"},
+        {"a status without errors", RecordAction::Delete, answer(403, R"({"success":false})"),
+         "Refused: HTTP 403"},
         {"success with a bad status", RecordAction::Create, answer(500, R"({"success":true,"errors":[]})"),
          "Refused: HTTP 500"},
-        {"not JSON", RecordAction::Create, answer(502, "<html>"), "Refused: HTTP 502 with an answer that is not JSON"},
+        {"not JSON", RecordAction::Create, answer(502, "<html>"),
+         "Refused: HTTP 502 with an answer that is not JSON"},
         {"control characters cut", RecordAction::Create,
-         answer(400, "{\"success\":false,\"errors\":[{\"code\":1,\"message\":\"a\\u001b[2Jb\"}]}"), "Refused: 1 a [2Jb"},
+         answer(400, "{\"success\":false,\"errors\":[{\"code\":1,\"message\":\"a\\u001b[2Jb\"}]}"),
+         "Refused: 1 a [2Jb"},
         {"no server", RecordAction::Create,
-         cloudflare::PostResult{std::nullopt, cloudflare::Failure{cloudflare::Step::Sending, "Connection refused"}, 0},
+         cloudflare::PostResult{std::nullopt,
+                                cloudflare::Failure{cloudflare::Step::Sending, "Connection refused"}, 0},
          "No answer: Connection refused"},
     };
     for (const Case& c : cases) {

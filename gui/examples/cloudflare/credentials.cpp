@@ -37,7 +37,8 @@ std::optional<Credentials> environmentCredentials() {
 }
 
 Credentials zoneCredentials(std::string key, std::string email, Source source) {
-    const std::string_view where = source == Source::ConfigFile ? "from the configuration file" : "from the main window";
+    const std::string_view where =
+        source == Source::ConfigFile ? "from the configuration file" : "from the main window";
     const bool token = email.empty();
     Credentials c{std::move(key), std::move(email), "", ""};
     c.emailLabel = token ? "Email (none: the key is an API token)" : "Email " + std::string(where);

@@ -29,7 +29,9 @@ constexpr std::string_view newRecordEntry = "new record";
 // The zone tab's default TTL: the one the preset dialog always sends.
 constexpr std::int64_t defaultTTL = 3600;
 
-std::string recordEntryText(const cloudflare::RecordEntry& e) { return e.Type + " " + e.Name + " " + e.Content; }
+std::string recordEntryText(const cloudflare::RecordEntry& e) {
+    return e.Type + " " + e.Name + " " + e.Content;
+}
 
 void editCallback() { (void)CreateCurlRR(); }
 
@@ -104,8 +106,9 @@ cloudflare::PostResult send(RecordAction action, const std::string& url, const s
     }
     if (creds.empty()) {
         // An empty key header only earns a refusal the user cannot read.
-        const std::string why = "no API key or token: set CF_API_KEY and CF_API_EMAIL, or CF_API_TOKEN, "
-                                "or open the dialog from a zone loaded with its key";
+        const std::string why =
+            "no API key or token: set CF_API_KEY and CF_API_EMAIL, or CF_API_TOKEN, "
+            "or open the dialog from a zone loaded with its key";
         gui::LogLine("curl() building the request failed:", why);
         return {std::nullopt, cloudflare::Failure{cloudflare::Step::Building, why}, 0};
     }
@@ -391,9 +394,10 @@ void build(gui::Node* parent, std::string_view zone, std::string_view zoneID, co
         }
         choice(grid, "Record", true, "record", entries, newRecordEntry, &RRT::recordNode, recordPicked);
     }
-    choice(grid, "Record Type", false, "type", {"A", "AAAA", "CNAME", "TXT", "MX", "NS"}, "AAAA", &RRT::TypeNode);
-    choice(grid, "Name (usually the hostname)", false, "name", {"www", "mail", "git", "go", "blog", "ns1"}, "www",
-           &RRT::NameNode);
+    choice(grid, "Record Type", false, "type", {"A", "AAAA", "CNAME", "TXT", "MX", "NS"}, "AAAA",
+           &RRT::TypeNode);
+    choice(grid, "Name (usually the hostname)", false, "name", {"www", "mail", "git", "go", "blog", "ns1"},
+           "www", &RRT::NameNode);
     choice(grid, "Cloudflare Proxy", true, "proxy", {"On", "Off"}, "Off", &RRT::proxyNode);
     gui::Node* priority = nullptr;
     if (tab) {

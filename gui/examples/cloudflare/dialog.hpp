@@ -53,16 +53,16 @@ struct RRT {
     gui::Node* warningNode = nullptr;   // what the API would refuse
     gui::Node* outcomeNode = nullptr;   // what the last Save or Delete did
     gui::Node* deleteNode = nullptr;
-    std::string Zone;      // the zone's name, for the warning
-    std::string Priority;  // as typed
-    std::string RecordID;  // the record Save changes; empty: Save creates one
-    std::vector<cloudflare::RecordEntry> Records;  // the zone's records as loaded
+    std::string Zone;                               // the zone's name, for the warning
+    std::string Priority;                           // as typed
+    std::string RecordID;                           // the record Save changes; empty: Save creates one
+    std::vector<cloudflare::RecordEntry> Records;   // the zone's records as loaded
     std::optional<cloudflare::RecordEntry> Picked;  // the record RecordID names
-    std::string Warning;          // the warning line as last shown
-    std::string Outcome;          // the outcome line as last shown
-    bool proxyOffered = true;     // proxyNode enabled
-    bool priorityOffered = true;  // priorityNode enabled
-    bool deleteArmed = false;     // Delete pressed once; the next press sends
+    std::string Warning;                            // the warning line as last shown
+    std::string Outcome;                            // the outcome line as last shown
+    bool proxyOffered = true;                       // proxyNode enabled
+    bool priorityOffered = true;                    // priorityNode enabled
+    bool deleteArmed = false;                       // Delete pressed once; the next press sends
 
     // Both forms.
     Credentials creds;  // what Save and Delete send; resolved when the dialog opens

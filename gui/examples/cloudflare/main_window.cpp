@@ -1,7 +1,7 @@
 #include "gui/examples/cloudflare/main_window.hpp"
 
-#include <cstdio>
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>

@@ -50,11 +50,13 @@ std::optional<Answer> read(std::string_view body, const SentRecord& sent) {
     Answer a;
     const jt::Value* success = member(t, t.root, "success");
     a.success = success != nullptr && success->kind == jt::Kind::True;
-    if (const jt::Value* errors = member(t, t.root, "errors"); errors != nullptr && errors->kind == jt::Kind::Array) {
+    if (const jt::Value* errors = member(t, t.root, "errors");
+        errors != nullptr && errors->kind == jt::Kind::Array) {
         for (std::uint32_t i = 0; i < errors->count; ++i) {
             const jt::Value& e = t.members[errors->start + i].value;
             std::string one;
-            if (const jt::Value* code = member(t, e, "code"); code != nullptr && code->kind == jt::Kind::Number) {
+            if (const jt::Value* code = member(t, e, "code");
+                code != nullptr && code->kind == jt::Kind::Number) {
                 one = std::to_string(static_cast<long long>(std::llround(code->number)));
             }
             const std::string message = text(t, member(t, e, "message"), "");
@@ -79,7 +81,8 @@ std::optional<Answer> read(std::string_view body, const SentRecord& sent) {
         a.entry.Proxied = proxied != nullptr && proxied->kind == jt::Kind::True;
         const jt::Value* proxiable = member(t, *result, "proxiable");
         a.entry.Proxiable = proxiable != nullptr && proxiable->kind == jt::Kind::True;
-        if (const jt::Value* ttl = member(t, *result, "ttl"); ttl != nullptr && ttl->kind == jt::Kind::Number) {
+        if (const jt::Value* ttl = member(t, *result, "ttl");
+            ttl != nullptr && ttl->kind == jt::Kind::Number) {
             a.entry.TTL = static_cast<std::int64_t>(std::llround(ttl->number));
         }
     }
@@ -90,7 +93,8 @@ std::optional<Answer> read(std::string_view body, const SentRecord& sent) {
 
 std::string outcomeLine(RecordAction action, const cloudflare::PostResult& r, const SentRecord& sent) {
     if (r.failure) {
-        const std::string_view head = r.failure->step == cloudflare::Step::Building ? "Not sent: " : "No answer: ";
+        const std::string_view head =
+            r.failure->step == cloudflare::Step::Building ? "Not sent: " : "No answer: ";
         return std::string(head) + oneLine(r.failure->Error);
     }
     const bool ok2xx = r.Status >= 200 && r.Status < 300;
@@ -106,9 +110,11 @@ std::string outcomeLine(RecordAction action, const cloudflare::PostResult& r, co
     }
     switch (action) {
         case RecordAction::Create:
-            return oneLine("Created " + a->record.type + " " + a->record.name + " \u2192 " + a->record.content);
+            return oneLine("Created " + a->record.type + " " + a->record.name + " \u2192 " +
+                           a->record.content);
         case RecordAction::Update:
-            return oneLine("Updated " + a->record.type + " " + a->record.name + " \u2192 " + a->record.content);
+            return oneLine("Updated " + a->record.type + " " + a->record.name + " \u2192 " +
+                           a->record.content);
         case RecordAction::Delete:
             break;
     }

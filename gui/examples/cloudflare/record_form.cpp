@@ -52,9 +52,8 @@ bool takesPriority(std::string_view type) { return type == "MX"; }
 
 const std::vector<TTLChoice>& ttlChoices() {
     static const auto* const choices = new std::vector<TTLChoice>{
-        {"Auto", 1},       {"1 min", 60},      {"2 min", 120},     {"5 min", 300},
-        {"10 min", 600},   {"15 min", 900},    {"30 min", 1800},   {"1 hr", 3600},
-        {"2 hr", 7200},    {"5 hr", 18000},    {"12 hr", 43200},   {"1 day", 86400},
+        {"Auto", 1},      {"1 min", 60},  {"2 min", 120}, {"5 min", 300},  {"10 min", 600},  {"15 min", 900},
+        {"30 min", 1800}, {"1 hr", 3600}, {"2 hr", 7200}, {"5 hr", 18000}, {"12 hr", 43200}, {"1 day", 86400},
     };
     return *choices;
 }
@@ -92,13 +91,13 @@ std::string refusalWarning(std::string_view type, std::string_view name, std::st
                            std::string_view priority, std::string_view zone) {
     std::vector<std::string> problems;
     if (type == "A" && !isIPv4(content)) {
-        problems.push_back(isIPv6(content) ? "an IPv6 address for A" : "A needs an IPv4 address");
+        problems.emplace_back(isIPv6(content) ? "an IPv6 address for A" : "A needs an IPv4 address");
     }
     if (type == "AAAA" && !isIPv6(content)) {
-        problems.push_back(isIPv4(content) ? "an IPv4 address for AAAA" : "AAAA needs an IPv6 address");
+        problems.emplace_back(isIPv4(content) ? "an IPv4 address for AAAA" : "AAAA needs an IPv6 address");
     }
     if (takesPriority(type) && !priorityFromText(priority)) {
-        problems.push_back("no priority for MX (0 to 65535)");
+        problems.emplace_back("no priority for MX (0 to 65535)");
     }
     if (!insideZone(name, zone)) {
         problems.push_back(std::string(name) + " is outside the zone " + std::string(zone));

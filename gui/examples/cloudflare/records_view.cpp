@@ -50,7 +50,8 @@ void loadDNS(const std::shared_ptr<const configT>& c) {
     auto loaded = std::make_shared<TabRecords>();
     std::optional<Credentials> creds;
     if (!c->auth.empty()) {
-        creds = zoneCredentials(c->auth, c->email, c->fromConfigFile ? Source::ConfigFile : Source::MainWindow);
+        creds =
+            zoneCredentials(c->auth, c->email, c->fromConfigFile ? Source::ConfigFile : Source::MainWindow);
     }
     gui::Node* newRecord = vbox->NewButton("New record", [c, creds, loaded] {
         DialogZone zone{c->domain, c->zoneID, creds, {}};

@@ -14,7 +14,7 @@ namespace panel {
 struct configT {
     std::string domain;  // also the key in the zone map
     std::string zoneID;
-    std::string auth;  // the API key: printed only masked
+    std::string auth;   // the API key: printed only masked
     std::string email;  // empty: auth is an API token
     // Read from the configuration file (else typed in the main window): what
     // the dialog's credential labels name.
