@@ -214,6 +214,14 @@ def test_a_zone_of_250_records_over_three_pages(sandbox, cf):
     tree = panel.wait_tree(lambda t: len(t.named("Load")) >= 3, "the first rows")
     rows = rows_of(tree, tree.tab("example.org"))
     assert [r[1] for r in rows[1:4]] == [f"host{i}.example.org" for i in range(3)]
+    # The tab says how far the rows have come (a text every second at most).
+    status = tree.one("status", tree.tab("example.org"))
+    texts = lambda: [r["S"] for r in panel.program.actions() if r["WidgetId"] == status and r["ActionType"] == "SetText"]
+    wait_until(lambda: len(texts()) >= 3 or None, what="a second progress text")
+    progress = texts()
+    assert progress[:2] == ["Loading \u2026", "Loading \u2026 0 of 250 records"]
+    n = int(re.fullmatch(r"Loading \u2026 (\d+) of 250 records", progress[2]).group(1))
+    assert 0 < n < 250
 
 
 def test_a_silent_server_ends_in_the_time_out_line(sandbox, tmp_path):
