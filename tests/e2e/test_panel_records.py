@@ -209,7 +209,9 @@ def test_credentials_from_each_place(sandbox, cf, case):
     if not cf.info.get("CF_API_TOKEN"):
         pytest.skip("this cf-sandbox has no API tokens")
     env, config, typed, form, labels = credential_cases(cf)[case]
-    panel = start_panel(sandbox, env={**endpoint_env(cf), **env}, config=config)
+    # Seven panels: a short pause between records keeps the table quick (the
+    # default pause is what the other tests run with).
+    panel = start_panel(sandbox, env={**endpoint_env(cf), **env, "BREL_SEND_PAUSE_MS": "2"}, config=config)
     if typed is not None:
         tree = panel.tree()
         get_zones = tree.tab("Get Zones")
@@ -230,6 +232,9 @@ def test_credentials_from_each_place(sandbox, cf, case):
     # Exactly one of the two header forms, for the zone list too.
     for r in [request, [r for r in cf.api_requests() if r["method"] == "GET"][-1]]:
         assert header_forms(r) == {form}, r["headers"]
+    # The pause was read once, at start-up, and said so.
+    assert [l for l in panel.lines() if "BREL_SEND_PAUSE_MS" in l] == [
+        "brel/gui sendAction() BREL_SEND_PAUSE_MS = pause of 2 ms after each record"]
     for secret in (cf.key, cf.info["CF_API_TOKEN"], cf.info.get("CF_API_TOKEN_READONLY") or cf.key):
         assert_no_secret(panel.program, secret)
 
