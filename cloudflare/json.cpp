@@ -83,7 +83,43 @@ void AppendJSONString(std::string& out, std::string_view s) { appendString<false
 
 namespace {
 
-void write(const Tree& tree, std::string& out) {
+void putString(std::string& out, std::string_view s) { appendString<true>(out, s); }
+void putNumber(std::string& out, double v) { jsonnumber::Append(out, v); }
+
+// The re-indented text up to a limit, and how long all of it would be: past
+// the limit only the length is counted, so a deep answer whose indentation
+// grows with the square of its depth never takes that memory.
+struct Capped {
+    std::string text;
+    std::size_t limit = 0;
+    std::uint64_t total = 0;
+    std::string scratch;
+
+    Capped& operator+=(char c) {
+        ++total;
+        if (text.size() < limit) text += c;
+        return *this;
+    }
+    Capped& operator+=(std::string_view s) {
+        total += s.size();
+        if (text.size() < limit) text.append(s.substr(0, std::min(s.size(), limit - text.size())));
+        return *this;
+    }
+};
+
+void putString(Capped& out, std::string_view s) {
+    out.scratch.clear();
+    appendString<true>(out.scratch, s);
+    out += std::string_view(out.scratch);
+}
+void putNumber(Capped& out, double v) {
+    out.scratch.clear();
+    jsonnumber::Append(out.scratch, v);
+    out += std::string_view(out.scratch);
+}
+
+template <class Out>
+void write(const Tree& tree, Out& out) {
     struct Frame {
         const Value* container;
         std::uint32_t next;
@@ -92,11 +128,11 @@ void write(const Tree& tree, std::string& out) {
     std::string indent;  // grows by four spaces per level
     auto scalar = [&](const Value& v) {
         switch (v.kind) {
-            case Kind::Null: out += "null"; break;
-            case Kind::False: out += "false"; break;
-            case Kind::True: out += "true"; break;
-            case Kind::Number: jsonnumber::Append(out, v.number); break;
-            case Kind::String: appendString<true>(out, tree.text(v.start, v.count)); break;
+            case Kind::Null: out += std::string_view("null"); break;
+            case Kind::False: out += std::string_view("false"); break;
+            case Kind::True: out += std::string_view("true"); break;
+            case Kind::Number: putNumber(out, v.number); break;
+            case Kind::String: putString(out, tree.text(v.start, v.count)); break;
             default: break;
         }
     };
@@ -108,7 +144,7 @@ void write(const Tree& tree, std::string& out) {
         }
         bool object = v.kind == Kind::Object;
         if (v.count == 0) {
-            out += object ? "{}" : "[]";
+            out += std::string_view(object ? "{}" : "[]");
             return;
         }
         out += object ? '{' : '[';
@@ -122,18 +158,18 @@ void write(const Tree& tree, std::string& out) {
         if (top.next == container.count) {
             indent.resize(indent.size() - 4);
             out += '\n';
-            out += indent;
+            out += std::string_view(indent);
             out += container.kind == Kind::Object ? '}' : ']';
             stack.pop_back();
             continue;
         }
         if (top.next > 0) out += ',';
         out += '\n';
-        out += indent;
+        out += std::string_view(indent);
         const Member& m = tree.members[container.start + top.next];
         ++top.next;
         if (container.kind == Kind::Object) {
-            appendString<true>(out, tree.text(m.keyStart, m.keyLength));
+            putString(out, tree.text(m.keyStart, m.keyLength));
             out += ": ";
         }
         value(m.value);  // may push: top is not used after this
@@ -158,6 +194,31 @@ Formatted formatJSON(std::string_view text) {
     result.Text.reserve(text.size() * 2 + 64);
     write(tree, result.Text);
     return result;
+}
+
+std::string FormatForDisplay(std::string_view text, std::size_t maxBytes) {
+    std::string repaired;
+    if (!utf8::IsValid(text)) {
+        repaired = utf8::ReplaceInvalid(text);
+        text = repaired;
+    }
+    Tree tree;
+    if (!jsontree::Read(text, tree).empty()) return {};
+    Capped out;
+    out.limit = maxBytes;
+    out.text.reserve(std::min<std::size_t>(maxBytes, text.size() * 2 + 64));
+    write(tree, out);
+    if (out.total <= maxBytes) return std::move(out.text);
+    // Cut after the last whole line; a single line longer than the limit is
+    // cut where a UTF-8 sequence starts.
+    std::size_t keep = out.text.rfind('\n');
+    if (keep == std::string::npos || keep == 0) {
+        keep = out.text.size();
+        while (keep > 0 && (static_cast<unsigned char>(out.text[keep]) & 0xC0U) == 0x80U) --keep;
+    }
+    out.text.resize(keep);
+    out.text += "\n(" + std::to_string(out.total - keep) + " more bytes of the answer left out)";
+    return std::move(out.text);
 }
 
 }  // namespace cloudflare

@@ -27,6 +27,16 @@ struct Formatted {
 // MaxDepth (records.hpp). Never throws, never recurses on the input's nesting.
 Formatted formatJSON(std::string_view text);
 
+// The most of an answer the result box shows.
+inline constexpr std::size_t DisplayLimit = 1U << 20U;
+
+// formatJSON's text for display, at most maxBytes of it: a longer one is cut
+// after its last whole line within the limit and ends with the line
+// "(N more bytes of the answer left out)". Empty when text is not JSON. The
+// left-out part is only counted, never held, so the memory stays near
+// maxBytes whatever the nesting.
+std::string FormatForDisplay(std::string_view text, std::size_t maxBytes = DisplayLimit);
+
 // Appends s as a JSON string literal (quotes included) the way formatJSON
 // writes strings. s must be valid UTF-8 (invalid bytes are written as U+FFFD).
 void AppendJSONString(std::string& out, std::string_view s);

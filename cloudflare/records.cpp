@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "cloudflare/json_tree.hpp"
+#include "cloudflare/printable.hpp"
 #include "cloudflare/utf8.hpp"
 
 namespace cloudflare {
@@ -15,6 +16,8 @@ using simdjson::dom::element_type;
 
 struct Decoder {
     std::string error;
+    std::size_t maxRecords = SIZE_MAX;
+    bool tooMany = false;
 
     bool fail(std::string_view key, std::string_view want, element value) {
         error = "json: cannot decode ";
@@ -85,6 +88,13 @@ struct Decoder {
         if (value.is_null()) return true;
         simdjson::dom::array array;
         if (value.get(array) != simdjson::SUCCESS) return fail("result", "list", value);
+        // Counted before anything is made of them: a million empty entries
+        // are a few bytes each in the text but not in memory.
+        if (array.size() > maxRecords) {
+            tooMany = true;
+            error = "more than " + std::to_string(maxRecords) + " entries";
+            return false;
+        }
         records.Result.reserve(array.size());
         for (auto item : array) {
             records.Result.emplace_back();
@@ -101,6 +111,28 @@ std::int64_t lenientInt(simdjson::dom::object object, std::string_view key) {
     return v;
 }
 
+APIError readError(simdjson::dom::object object) {
+    APIError e;
+    e.Code = lenientInt(object, "code");
+    std::string_view message;
+    if (object["message"].get(message) == simdjson::SUCCESS) e.Message.assign(message);
+    return e;
+}
+
+// The reasons under "error_chain", flattened depth first; the depth is
+// bounded, so the recursion is too.
+void readChain(simdjson::dom::object object, std::vector<APIError>& chain, int depth) {
+    simdjson::dom::array array;
+    if (depth > MaxErrorChainDepth || object["error_chain"].get(array) != simdjson::SUCCESS) return;
+    for (auto item : array) {
+        simdjson::dom::object inner;
+        if (item.get(inner) != simdjson::SUCCESS) continue;
+        if (chain.size() >= MaxErrorChain) return;
+        chain.push_back(readError(inner));
+        readChain(inner, chain, depth + 1);
+    }
+}
+
 void readErrors(element value, std::vector<APIError>& errors) {
     errors.clear();
     simdjson::dom::array array;
@@ -108,10 +140,8 @@ void readErrors(element value, std::vector<APIError>& errors) {
     for (auto item : array) {
         simdjson::dom::object object;
         if (item.get(object) != simdjson::SUCCESS) continue;
-        APIError e;
-        e.Code = lenientInt(object, "code");
-        std::string_view message;
-        if (object["message"].get(message) == simdjson::SUCCESS) e.Message.assign(message);
+        APIError e = readError(object);
+        readChain(object, e.Chain, 1);
         errors.push_back(std::move(e));
     }
 }
@@ -136,7 +166,10 @@ void readInfo(element value, std::optional<ResultInfo>& info) {
 // in ignored members (only their syntax matters), unpaired surrogate escapes.
 class TreeDecoder {
 public:
-    TreeDecoder(const jsontree::Tree& tree, std::string_view text) : tree_(tree), text_(text) {}
+    TreeDecoder(const jsontree::Tree& tree, std::string_view text, std::size_t maxRecords)
+        : tree_(tree), text_(text), maxRecords_(maxRecords) {}
+
+    bool tooMany() const { return tooMany_; }
 
     std::string decode(DecodedAnswer& out) {
         using jsontree::Kind;
@@ -237,6 +270,11 @@ private:
         records.Result.clear();
         if (v.kind == Kind::Null) return true;
         if (v.kind != Kind::Array) return fail("result", "list", v);
+        if (v.count > maxRecords_) {
+            tooMany_ = true;
+            error_ = "more than " + std::to_string(maxRecords_) + " entries";
+            return false;
+        }
         records.Result.reserve(v.count);
         for (const jsontree::Member& m : members(v)) {
             records.Result.emplace_back();
@@ -254,18 +292,38 @@ private:
         return 0;
     }
 
+    APIError error(const jsontree::Value& object) const {
+        APIError e;
+        e.Code = lenientInt(object, "code");
+        for (const jsontree::Member& f : members(object)) {
+            if (tree_.text(f.keyStart, f.keyLength) == "message" && f.value.kind == jsontree::Kind::String) {
+                e.Message.assign(tree_.text(f.value.start, f.value.count));
+            }
+        }
+        return e;
+    }
+
+    // As readChain above: depth first, bounded depth.
+    void chain(const jsontree::Value& object, std::vector<APIError>& out, int depth) const {
+        if (depth > MaxErrorChainDepth) return;
+        for (const jsontree::Member& f : members(object)) {
+            if (tree_.text(f.keyStart, f.keyLength) != "error_chain" || f.value.kind != jsontree::Kind::Array) continue;
+            for (const jsontree::Member& m : members(f.value)) {
+                if (m.value.kind != jsontree::Kind::Object) continue;
+                if (out.size() >= MaxErrorChain) return;
+                out.push_back(error(m.value));
+                chain(m.value, out, depth + 1);
+            }
+        }
+    }
+
     void errors(const jsontree::Value& v, std::vector<APIError>& out) const {
         out.clear();
         if (v.kind != jsontree::Kind::Array) return;
         for (const jsontree::Member& m : members(v)) {
             if (m.value.kind != jsontree::Kind::Object) continue;
-            APIError e;
-            e.Code = lenientInt(m.value, "code");
-            for (const jsontree::Member& f : members(m.value)) {
-                if (tree_.text(f.keyStart, f.keyLength) == "message" && f.value.kind == jsontree::Kind::String) {
-                    e.Message.assign(tree_.text(f.value.start, f.value.count));
-                }
-            }
+            APIError e = error(m.value);
+            chain(m.value, e.Chain, 1);
             out.push_back(std::move(e));
         }
     }
@@ -286,19 +344,22 @@ private:
 
     const jsontree::Tree& tree_;
     std::string_view text_;
+    std::size_t maxRecords_;
+    bool tooMany_ = false;
     std::string error_;
 };
 
-DecodeResult decodeWithTree(std::string_view body) {
+DecodeResult decodeWithTree(std::string_view body, std::size_t maxRecords) {
     DecodeResult out;
     jsontree::Tree tree;
     if (std::string error = jsontree::Read(body, tree, jsontree::Numbers::RawOnly); !error.empty()) {
         out.Error = std::move(error);
         return out;
     }
-    TreeDecoder decoder(tree, body);
+    TreeDecoder decoder(tree, body, maxRecords);
     if (std::string error = decoder.decode(out.Answer); !error.empty()) {
         out.Error = std::move(error);
+        out.TooMany = decoder.tooMany();
         out.Answer = {};
     }
     return out;
@@ -306,7 +367,10 @@ DecodeResult decodeWithTree(std::string_view body) {
 
 }  // namespace
 
-DecodeResult DecodeDNSRecords(std::string_view body) {
+DecodeResult DecodeDNSRecords(std::string_view body) { return DecodeDNSRecords(body, DecodeLimits{}); }
+
+DecodeResult DecodeDNSRecords(std::string_view body, DecodeLimits limits) {
+    const std::size_t maxRecords = limits.maxRecords;
     DecodeResult out;
     std::string repaired;
     if (!utf8::IsValid(body)) {
@@ -328,7 +392,7 @@ DecodeResult DecodeDNSRecords(std::string_view body) {
             out.Error = std::string("json: ") + simdjson::error_message(err);
             return out;
         }
-        return decodeWithTree(body);
+        return decodeWithTree(body, maxRecords);
     }
     if (root.is_null()) return out;
     simdjson::dom::object object;
@@ -338,11 +402,13 @@ DecodeResult DecodeDNSRecords(std::string_view body) {
         return out;
     }
     Decoder decoder;
+    decoder.maxRecords = maxRecords;
     for (auto field : object) {
         std::string_view key = field.key;
         if (key == "result") {
             if (!decoder.result(field.value, out.Answer.Records)) {
                 out.Error = decoder.error;
+                out.TooMany = decoder.tooMany;
                 out.Answer = {};
                 return out;
             }
@@ -359,15 +425,17 @@ DecodeResult DecodeDNSRecords(std::string_view body) {
     return out;
 }
 
+// The texts come from the server: printed escaped, so a name or a content
+// can neither drive the terminal nor start a log line of its own.
 std::string RecordLine(const RecordEntry& e) {
     std::string out = "{";
-    out += e.ID;
+    AppendPrintable(out, e.ID);
     out += ' ';
-    out += e.Type;
+    AppendPrintable(out, e.Type);
     out += ' ';
-    out += e.Name;
+    AppendPrintable(out, e.Name);
     out += ' ';
-    out += e.Content;
+    AppendPrintable(out, e.Content);
     out += e.Proxied ? " true" : " false";
     out += e.Proxiable ? " true " : " false ";
     out += std::to_string(e.TTL);
@@ -389,16 +457,24 @@ namespace {
 
 void quoted(std::string& out, std::string_view s) {
     out += '"';
-    for (char c : s) {
+    static constexpr char hex[] = "0123456789abcdef";
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
         auto u = static_cast<unsigned char>(c);
         if (c == '"' || c == '\\') {
             out += '\\';
             out += c;
         } else if (u < 0x20 || u == 0x7f) {
-            static constexpr char hex[] = "0123456789abcdef";
             out += "\\x";
             out += hex[u >> 4];
             out += hex[u & 0xF];
+        } else if (u == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(s[i + 1]) < 0xA0) {
+            // C1 controls (U+0080 to U+009F): some terminals take them as ESC.
+            const auto c1 = static_cast<unsigned char>(s[++i]);
+            out += "\\u00";
+            out += hex[c1 >> 4];
+            out += hex[c1 & 0xF];
         } else {
             out += c;
         }

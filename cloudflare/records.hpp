@@ -2,6 +2,7 @@
 // ways the panel prints it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,6 +34,9 @@ struct DNSRecords {
 struct APIError {
     std::int64_t Code = 0;  // "code"
     std::string Message;    // "message"
+    // The reasons nested in "error_chain", depth first and flattened (their
+    // own Chain empty); at most MaxErrorChain of them, MaxErrorChainDepth deep.
+    std::vector<APIError> Chain;
 
     bool operator==(const APIError&) const = default;
 };
@@ -61,7 +65,8 @@ struct DecodedAnswer {
 // Outcome of DecodeDNSRecords: Answer when Error is empty.
 struct DecodeResult {
     DecodedAnswer Answer;
-    std::string Error;  // empty on success, else a one-line reason
+    std::string Error;     // empty on success, else a one-line reason
+    bool TooMany = false;  // failed for more than maxRecords entries
 
     bool ok() const { return Error.empty(); }
 };
@@ -74,6 +79,17 @@ struct DecodeResult {
 // that is not one JSON value (empty, whitespace, HTML, trailing bytes) fails.
 // Never throws, never recurses on the input's nesting.
 DecodeResult DecodeDNSRecords(std::string_view body);
+
+// What one decode may make at most.
+struct DecodeLimits {
+    std::size_t maxRecords = SIZE_MAX;  // entries of "result"
+};
+// The same with limits: a "result" of more than limits.maxRecords entries
+// fails (TooMany) before any entry is made.
+DecodeResult DecodeDNSRecords(std::string_view body, DecodeLimits limits);
+
+inline constexpr std::size_t MaxErrorChain = 16;
+inline constexpr int MaxErrorChainDepth = 8;
 
 // Deepest nesting the decoders accept (objects and arrays counted alike).
 inline constexpr std::size_t MaxDepth = 10000;

@@ -1,5 +1,7 @@
 // formatJSON on arbitrary bytes: never a crash; what it writes reads back to
-// the same text; and whatever the JSON library accepts, it accepts too.
+// the same text; and whatever the JSON library accepts, it accepts too. The
+// display form is formatJSON's text when that fits, else a cut of at most
+// the limit plus its last line.
 #include <simdjson.h>
 
 #include <cstddef>
@@ -23,6 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         return 0;
     }
+    // A small limit, so inputs of a few KB reach the cut.
+    constexpr std::size_t limit = 4096;
+    const std::string shown = cloudflare::FormatForDisplay(text, limit);
+    if (f.Text.size() <= limit
+            ? shown != f.Text
+            : (shown.size() > limit + 64 || !f.Text.starts_with(shown.substr(0, shown.rfind('\n')))))
+        __builtin_trap();
     auto again = cloudflare::formatJSON(f.Text);
     if (!again.ok() || again.Text != f.Text)
         __builtin_trap();

@@ -76,7 +76,40 @@ __attribute__((weak)) double sendPauseSeconds() {
 Action snapshot(Node* n, ActionType kind) { return newAction(n, kind); }
 
 std::string shown(const Node* n, std::string_view value) {
-    return n != nullptr && n->Password ? passwordMask(value) : std::string(value);
+    if (n != nullptr && n->Password)
+        return passwordMask(value);
+    // Values often come from outside (a zone's records): on a log line a
+    // control character could drive the terminal or start a forged line, so
+    // C0 controls, DEL and C1 controls are written as escapes; other text,
+    // backslashes too, is unchanged.
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(value.size());
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const auto u = static_cast<unsigned char>(value[i]);
+        const bool c1 = u == 0xC2 && i + 1 < value.size() &&
+                        static_cast<unsigned char>(value[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(value[i + 1]) < 0xA0;
+        if (u >= 0x20 && u != 0x7F && !c1) {
+            out += value[i];
+        } else if (u == '\n') {
+            out += "\\n";
+        } else if (u == '\r') {
+            out += "\\r";
+        } else if (u == '\t') {
+            out += "\\t";
+        } else if (c1) {
+            const auto v = static_cast<unsigned char>(value[++i]);
+            out += "\\u00";
+            out += hex[v >> 4];
+            out += hex[v & 0xF];
+        } else {
+            out += "\\x";
+            out += hex[u >> 4];
+            out += hex[u & 0xF];
+        }
+    }
+    return out;
 }
 
 }  // namespace detail

@@ -93,7 +93,7 @@ def test_wrong_credentials_name_the_errors(sandbox, cf):
     press_get_zones(panel)
     lines = panel.app_lines()
     errors = [l for l in lines if l.startswith("getZones() the API answered with errors: ")]
-    assert len(errors) == 1 and re.search(r"errors: \d+ \S", errors[0]), errors
+    assert len(errors) == 1 and re.search(r"errors: \d+ \S.* \(HTTP status 4\d\d\)$", errors[0]), errors
     assert not any(l.startswith("record: ") for l in lines)
     assert [l for l in lines if l.startswith("config entry: ")] == ["config entry: kept.example"]
     assert cf.api_requests()[0]["auth_ok"] is False
@@ -169,7 +169,9 @@ def test_a_failed_or_empty_zone_keeps_the_header_row(sandbox, cf):
     panel = start_panel(sandbox, env=cf.env())
     # Empty fields: a tab with an empty name and a URL with two slashes in a row.
     open_zone(panel, "", "", "", "")
-    line = panel.wait_line(re.compile(r"^getZonefile\(\) the API answered with errors: "))
+    # The sandbox refuses the missing credentials: one line naming the status.
+    panel.wait_line(re.compile(r"^getZonefile\(\) the API answered with errors: \d+ .* \(HTTP status 4\d\d\)$"))
+    assert not any(l.startswith("getZonefile() worked") for l in panel.app_lines())
     assert any(r["path"] == "/client/v4/zones//dns_records/" for r in cf.api_requests())
     tree = panel.tree()
     tab = tree.tab("")

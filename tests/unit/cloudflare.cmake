@@ -19,3 +19,11 @@ if(TARGET cf-sandbox)
   target_compile_definitions(cloudflare_client_test PRIVATE CF_SANDBOX="$<TARGET_FILE:cf-sandbox>")
   add_dependencies(cloudflare_client_test cf-sandbox)
 endif()
+
+# Hostile answers, one row each, against the fake server: the panel's line
+# for each (report.cpp, which needs nothing but this library), peak memory,
+# time. zlib makes the gzip bomb.
+find_package(ZLIB REQUIRED)
+cloudflare_unit_test(cloudflare_hostile_test ${PROJECT_SOURCE_DIR}/tests/fixtures/fake_api/fake_server.cpp
+                     ${PROJECT_SOURCE_DIR}/gui/examples/cloudflare/report.cpp)
+target_link_libraries(cloudflare_hostile_test PRIVATE ZLIB::ZLIB)

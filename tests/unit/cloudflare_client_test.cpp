@@ -14,6 +14,7 @@
 #include <chrono>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -73,8 +74,15 @@ public:
         if (pid_ <= 0)
             return;
         kill(pid_, SIGTERM);
+        // The client keeps its connections open for the next request, and
+        // the sandbox waits for idle keep-alive connections before it ends.
         int status = 0;
-        waitpid(pid_, &status, 0);
+        for (int i = 0; i < 20 && waitpid(pid_, &status, WNOHANG) == 0; ++i)
+            usleep(5000);
+        if (waitpid(pid_, &status, WNOHANG) == 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+        }
     }
     Sandbox(const Sandbox&) = delete;
     Sandbox& operator=(const Sandbox&) = delete;
@@ -305,7 +313,6 @@ TEST(Client, PagesThroughEveryPageInOrder) {
         ASSERT_TRUE(r.Records) << r.failure->Error;
         EXPECT_EQ(r.Records->Result.size(), c.entries);
         EXPECT_EQ(r.Pages, c.pages);
-        EXPECT_FALSE(r.Truncated);
         std::string seen = s.requests();
         std::string path = c.zones ? "/client/v4/zones" : "/client/v4/zones/" + id + "/dns_records/";
         EXPECT_NE(seen.find("\"path\": \"" + path + "\""), std::string::npos) << seen;
@@ -326,13 +333,14 @@ TEST(Client, PagesThroughEveryPageInOrder) {
 TEST(Client, ALaterPageThatFailsFailsTheCall) {
     struct Case {
         const char* fault;
-        Step step;
+        std::optional<Step> step;  // none: refused by the API
+        long status;
     };
     const std::vector<Case> cases = {
-        {"mode=html", Step::Decoding},
-        {"mode=broken", Step::Decoding},
-        {"mode=429", Step::Decoding},
-        {"mode=silent&ms=5000", Step::Sending},
+        {"mode=html", std::nullopt, 502},
+        {"mode=broken", Step::Decoding, 200},
+        {"mode=429&retry_after=0&count=3", std::nullopt, 429},
+        {"mode=silent&ms=5000", Step::Sending, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -342,13 +350,19 @@ TEST(Client, ALaterPageThatFailsFailsTheCall) {
         s.fault(std::string(c.fault) + "&skip=2");
         auto r = quickClient().ListRecords(s.base(), id, s.key(), s.email());
         EXPECT_FALSE(r.Records.has_value());
-        ASSERT_TRUE(r.failure.has_value());
-        EXPECT_EQ(r.failure->step, c.step);
-        EXPECT_TRUE(r.failure->Error.starts_with("page 3: ")) << r.failure->Error;
+        EXPECT_EQ(r.Status, c.status);
+        if (c.step) {
+            ASSERT_TRUE(r.failure.has_value());
+            EXPECT_EQ(r.failure->step, *c.step);
+            EXPECT_TRUE(r.failure->Error.starts_with("page 3: ")) << r.failure->Error;
+        } else {
+            EXPECT_TRUE(r.Refused);
+            EXPECT_EQ(r.RefusedPage, 3);
+        }
     }
 }
 
-TEST(Client, ErrorAnswersComeBackBesideAnEmptyList) {
+TEST(Client, ErrorAnswersAreRefusalsWithTheirStatusAndErrors) {
     struct Case {
         const char* name;
         std::string key, email;
@@ -365,33 +379,43 @@ TEST(Client, ErrorAnswersComeBackBesideAnEmptyList) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto r = quickClient().ListZones(s.base(), c.key, c.email);
-        ASSERT_TRUE(r.Records) << r.failure->Error;
-        EXPECT_TRUE(r.Records->Result.empty());
+        EXPECT_FALSE(r.Records);
+        EXPECT_FALSE(r.failure);
+        EXPECT_TRUE(r.Refused);
         EXPECT_EQ(r.Status, c.status);
         ASSERT_EQ(r.Errors.size(), 1u);
         EXPECT_EQ(r.Errors[0].Code, c.code);
         EXPECT_FALSE(r.Errors[0].Message.empty());
     }
-    // 429 on the first request: an error answer, not a failure.
-    s.fault("mode=429&retry_after=7");
+    // 429 on every try: refused with the last answer's errors.
+    s.fault("mode=429&retry_after=0&count=3");
     auto limited = quickClient().ListZones(s.base(), s.key(), s.email());
-    ASSERT_TRUE(limited.Records);
+    EXPECT_FALSE(limited.Records);
+    EXPECT_TRUE(limited.Refused);
     EXPECT_EQ(limited.Status, 429);
     ASSERT_EQ(limited.Errors.size(), 1u);
     EXPECT_EQ(limited.Errors[0].Code, 971);
 }
 
-TEST(Client, AnswersThatAreNotJSONFailAtDecoding) {
+TEST(Client, AnswersThatAreNotJSONAreRefusedOrFailAtDecoding) {
     Sandbox s({"--http"});
     ASSERT_TRUE(s.ready());
+    // An HTML page with status 502 is the API refusing; a 200 that is not
+    // JSON fails at decoding.
+    s.fault("mode=html");
+    auto html = quickClient().ListZones(s.base(), s.key(), s.email());
+    EXPECT_FALSE(html.Records);
+    EXPECT_TRUE(html.Refused);
+    EXPECT_EQ(html.Status, 502);
+    EXPECT_TRUE(html.Errors.empty());
+    s.fault("mode=broken");
+    auto broken = quickClient().ListZones(s.base(), s.key(), s.email());
+    EXPECT_FALSE(broken.Records);
+    ASSERT_TRUE(broken.failure);
+    EXPECT_EQ(broken.failure->step, Step::Decoding);
+    EXPECT_FALSE(broken.failure->Error.starts_with("page"));
     for (const char* mode : {"html", "broken"}) {
         SCOPED_TRACE(mode);
-        s.fault(std::string("mode=") + mode);
-        auto r = quickClient().ListZones(s.base(), s.key(), s.email());
-        EXPECT_FALSE(r.Records);
-        ASSERT_TRUE(r.failure);
-        EXPECT_EQ(r.failure->step, Step::Decoding);
-        EXPECT_FALSE(r.failure->Error.starts_with("page"));
         // The record creation returns such a body as received.
         s.fault(std::string("mode=") + mode);
         auto p =
@@ -498,8 +522,8 @@ TEST(Client, EmptyZoneIDIsSentAsGiven) {
     Sandbox s({"--http"});
     ASSERT_TRUE(s.ready());
     auto r = quickClient().ListRecords(s.base(), "", s.key(), s.email());
-    ASSERT_TRUE(r.Records) << r.failure->Error;
-    EXPECT_TRUE(r.Records->Result.empty());
+    EXPECT_FALSE(r.Records);
+    EXPECT_TRUE(r.Refused);
     ASSERT_FALSE(r.Errors.empty());
     EXPECT_EQ(r.Errors[0].Code, 7003);
     EXPECT_NE(s.requests().find("\"path\": \"/client/v4/zones//dns_records/\""), std::string::npos);

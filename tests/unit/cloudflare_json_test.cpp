@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "cloudflare/json.hpp"
+#include "cloudflare/printable.hpp"
 #include "cloudflare/records.hpp"
 
 namespace {
@@ -142,6 +144,52 @@ TEST(FormatJSON, NestingLimitAndHostileSizes) {
     auto f = formatJSON(objects);
     ASSERT_TRUE(f.ok()) << f.Error;
     EXPECT_EQ(f.Text.substr(0, 16), "{\n    \"a\": {\n   ");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FormatForDisplay, WholeWhenItFitsCutAtALineWithTheRestCounted) {
+    const std::string text = R"({"b": [1, 2, 3], "a": "x"})";
+    const std::string whole = cloudflare::formatJSON(text).Text;
+    EXPECT_EQ(cloudflare::FormatForDisplay(text), whole);
+    EXPECT_EQ(cloudflare::FormatForDisplay(text, whole.size()), whole);
+    // Cut: whole lines only, then how many bytes were left out.
+    const std::string cut = cloudflare::FormatForDisplay(text, 20);
+    const std::string kept = whole.substr(0, whole.rfind('\n', 19));
+    EXPECT_EQ(cut, kept + "\n(" + std::to_string(whole.size() - kept.size()) +
+                       " more bytes of the answer left out)");
+    EXPECT_EQ(cloudflare::FormatForDisplay("not json"), "");
+    // 9,999 deep: about 400 MB re-indented, 1 MiB shown, the rest counted.
+    const std::string deep = std::string(9999, '[') + std::string(9999, ']');
+    const std::string shown = cloudflare::FormatForDisplay(deep);
+    EXPECT_LE(shown.size(), cloudflare::DisplayLimit + 64);
+    EXPECT_TRUE(shown.ends_with(" more bytes of the answer left out)"));
+    const std::size_t left = std::stoull(shown.substr(shown.rfind('(') + 1));
+    const std::size_t total = shown.rfind('\n') + left;
+    EXPECT_EQ(total, cloudflare::formatJSON(deep).Text.size());
+}
+
+TEST(Printable, PlainTextKeptControlsEscaped) {
+    struct Case {
+        std::string in, want;
+    };
+    const std::vector<Case> cases = {
+        {"www.example.com \"v=spf1 -all\" back\\slash", "www.example.com \"v=spf1 -all\" back\\slash"},
+        {"caf\xC3\xA9 \xE2\x80\xA8 \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x80\xA8 \xF0\x9F\x98\x80"},
+        {"a\nb\rc\td", "a\\nb\\rc\\td"},
+        {"\x1b[2J\x1b]0;t\x07\x7f", "\\x1b[2J\\x1b]0;t\\x07\\x7f"},
+        {std::string("nul\0!", 5), "nul\\x00!"},
+        {"c1 \xC2\x9B"
+         "1m \xC2\x85",
+         "c1 \\u009b1m \\u0085"},
+        {"bad \xFF\xC3 end", "bad \\xff\\xc3 end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.want);
+        EXPECT_EQ(cloudflare::Printable(c.in), c.want);
+    }
 }
 
 }  // namespace

@@ -29,7 +29,8 @@ TEST(Requests, KeyAndEmailOrABearerToken) {
     ASSERT_TRUE(client.ListZones(server.base(), "token-123", "").Records);
     ASSERT_TRUE(client.UpdateRecord(zone, R"({"a":1})", "token-123", "").Body);
     ASSERT_TRUE(client.DeleteRecord(zone, "key", "me@example.com").Body);
-    ASSERT_TRUE(client.CreateRecord(cloudflare::RecordCreateURL(server.base(), "z1"), "{}", "token-123", "").Body);
+    ASSERT_TRUE(
+        client.CreateRecord(cloudflare::RecordCreateURL(server.base(), "z1"), "{}", "token-123", "").Body);
     const auto seen = server.requests();
     ASSERT_EQ(seen.size(), 5u);
     struct Want {

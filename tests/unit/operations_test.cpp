@@ -139,6 +139,21 @@ TEST_F(Operations, ValueLines) {
                             "brel/gui gui.Add() value = three", "brel/gui Set() value = true"));
 }
 
+TEST_F(Operations, ValuesFromOutsideCannotDriveTheTerminalOrForgeLines) {
+    Node* d = window->NewDropdown("d");
+    debugChange = true;
+    EXPECT_THAT(
+        linesOf([&] {
+            d->AddText(
+                "evil \x1b[2J\x1b]0;t\x07 \xC2\x9B"
+                "1m");
+            d->SetText("a\n2026/01/01 00:00:00 forged\r\tb \\n caf\xC3\xA9");
+        }),
+        ElementsAre("brel/gui AddText() value = evil \\x1b[2J\\x1b]0;t\\x07 \\u009b1m",
+                    "brel/gui SetText() value = a\\n2026/01/01 00:00:00 forged\\r\\tb \\n caf\xC3\xA9"));
+    EXPECT_EQ(d->Text, "a\n2026/01/01 00:00:00 forged\r\tb \\n caf\xC3\xA9");  // the value itself is kept
+}
+
 TEST_F(Operations, PasswordValuesAreMaskedInTheLibrarysLines) {
     Node* key = window->NewPasswordEntry("CF_API_KEY");
     debugChange = true;

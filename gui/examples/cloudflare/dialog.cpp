@@ -6,6 +6,7 @@
 #include "cloudflare/client.hpp"
 #include "cloudflare/endpoint.hpp"
 #include "cloudflare/json.hpp"
+#include "cloudflare/printable.hpp"
 #include "gui/examples/cloudflare/outcome.hpp"
 #include "gui/examples/cloudflare/record_form.hpp"
 #include "gui/examples/cloudflare/report.hpp"
@@ -112,7 +113,8 @@ cloudflare::PostResult send(RecordAction action, const std::string& url, const s
         gui::LogLine("curl() building the request failed:", why);
         return {std::nullopt, cloudflare::Failure{cloudflare::Step::Building, why}, 0};
     }
-    const cloudflare::Client client;
+    cloudflare::Client client;
+    client.setNotice([](const std::string& line) { gui::LogLine("curl()", cloudflare::Printable(line)); });
     cloudflare::PostResult r;
     switch (action) {
         case RecordAction::Create:
@@ -133,13 +135,13 @@ cloudflare::PostResult send(RecordAction action, const std::string& url, const s
         }
         return r;
     }
-    gui::LogLine("result =", *r.Body);
+    gui::LogLine("result =", cloudflare::Printable(*r.Body));
     gui::LogLine("curl() END");
     return r;
 }
 
 std::string answerText(const cloudflare::PostResult& r) {
-    return r.Body ? cloudflare::formatJSON(*r.Body).Text : std::string();
+    return r.Body ? cloudflare::FormatForDisplay(*r.Body) : std::string();
 }
 
 // A record made or changed here joins the zone's list, so it can be picked

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "cloudflare/printable.hpp"
 #include "gui/event_loop.hpp"
 #include "gui/examples/cloudflare/credentials.hpp"
 #include "gui/examples/cloudflare/dialog.hpp"
@@ -213,16 +214,18 @@ void makeDebugTab(gui::Node* window) {
 void zoneDropdownChanged() {
     gui::Node* drop = zonedrop.load();
     const std::string domain = currentText(drop);
-    gui::LogLine("custom dropdown() zone (domain name) =", drop == nullptr ? "" : drop->Name, domain);
+    gui::LogLine("custom dropdown() zone (domain name) =", drop == nullptr ? "" : drop->Name,
+                 cloudflare::Printable(domain));
     if (const auto c = config().find(domain)) {
-        gui::LogLine("custom dropdown() a =", c->domain, c->zoneID, maskedKey(c->auth), c->email);
+        gui::LogLine("custom dropdown() a =", cloudflare::Printable(c->domain),
+                     cloudflare::Printable(c->zoneID), maskedKey(c->auth), cloudflare::Printable(c->email));
         setText(domainWidget, c->domain);
         setText(zoneWidget, c->zoneID);
         setText(authWidget, c->auth);
         setText(emailWidget, c->email);
         return;
     }
-    gui::LogLine("custom dropdown() config[domain] = nil for domain =", domain);
+    gui::LogLine("custom dropdown() config[domain] = nil for domain =", cloudflare::Printable(domain));
     setText(domainWidget, domain);
     setText(zoneWidget, "");
     setText(authWidget, "");

@@ -5,6 +5,7 @@
 
 #include "cloudflare/client.hpp"
 #include "cloudflare/endpoint.hpp"
+#include "cloudflare/printable.hpp"
 #include "gui/examples/cloudflare/report.hpp"
 #include "gui/examples/cloudflare/settings.hpp"
 #include "gui/examples/cloudflare/widgets.hpp"
@@ -14,20 +15,30 @@ namespace panel {
 
 namespace {
 
+using cloudflare::Printable;
+
 // Prints what went wrong with a query, if anything, and says whether the
 // records can be used.
 bool reportQuery(std::string_view query, const cloudflare::QueryResult& r) {
-    if (r.failure) {
-        gui::LogLine(failureLine(query, *r.failure));
+    if (auto line = queryProblem(query, r)) {
+        gui::LogLine(*line);
         return false;
     }
-    if (!r.Errors.empty()) {
-        gui::LogLine(apiErrorLine(query, r.Errors));
+    return true;
+}
+
+// A client whose progress lines (waits before a retry, every tenth page)
+// are printed under the query's name.
+cloudflare::Client clientFor(std::string_view query) {
+    cloudflare::Client client;
+    client.setNotice([q = std::string(query)](const std::string& line) { gui::LogLine(q, Printable(line)); });
+    return client;
+}
+
+void listZoneMap() {
+    for (const std::string& domain : config().domains()) {
+        gui::LogLine("config entry:", Printable(domain));
     }
-    if (r.Truncated) {
-        gui::LogLine(std::string(query), "stopped after", cloudflare::MaxPages, "pages");
-    }
-    return r.Records.has_value();
 }
 
 void writeStdout(const std::string& text) {
@@ -45,11 +56,15 @@ std::optional<cloudflare::DNSRecords> getZones(std::string_view auth, std::strin
         gui::LogLine(noEndpointLine("getZones()"));
         return std::nullopt;
     }
-    gui::LogLine("getZones() auth, email", maskedKey(auth), email);
+    gui::LogLine("getZones() auth, email", maskedKey(auth), Printable(email));
 
-    const cloudflare::Client client;
+    const cloudflare::Client client = clientFor("getZones()");
     const cloudflare::QueryResult r = client.ListZones(base, auth, email);
     if (!reportQuery("getZones()", r)) {
+        // The API said no (wrong credentials, say): the zone map is listed
+        // still, as it was, so the user sees what is known.
+        if (r.Refused)
+            listZoneMap();
         return std::nullopt;
     }
     const cloudflare::DNSRecords& records = *r.Records;
@@ -57,7 +72,7 @@ std::optional<cloudflare::DNSRecords> getZones(std::string_view auth, std::strin
 
     for (const cloudflare::RecordEntry& entry : records.Result) {
         gui::LogLine(recordDumpLabel, cloudflare::RecordLine(entry));
-        gui::LogLine("record:", entry.Name, entry.ID);
+        gui::LogLine("record:", Printable(entry.Name), Printable(entry.ID));
         auto c = std::make_shared<configT>();
         c->domain = entry.Name;
         c->zoneID = entry.ID;
@@ -67,11 +82,9 @@ std::optional<cloudflare::DNSRecords> getZones(std::string_view auth, std::strin
         if (gui::Node* drop = zonedrop.load()) {
             drop->AddText(entry.Name);
         }
-        gui::LogLine("zonedrop.AddText:", entry.Name, entry.ID);
+        gui::LogLine("zonedrop.AddText:", Printable(entry.Name), Printable(entry.ID));
     }
-    for (const std::string& domain : config().domains()) {
-        gui::LogLine("config entry:", domain);
-    }
+    listZoneMap();
     return records;
 }
 
@@ -85,26 +98,16 @@ std::optional<cloudflare::DNSRecords> getZonefile(const configT& c, std::string*
     };
     const std::string& base = cloudflareURL();
     const std::string url = base.empty() ? std::string() : cloudflare::RecordListURL(base, c.zoneID);
-    gui::LogLine("getZonefile()", c.domain, url);
+    gui::LogLine("getZonefile()", Printable(c.domain), Printable(url));
     if (url.empty()) {
         return failed(noEndpointLine("getZonefile()"));
     }
-    gui::LogLine("getZonefile() auth, email", maskedKey(c.auth), c.email);
+    gui::LogLine("getZonefile() auth, email", maskedKey(c.auth), Printable(c.email));
 
-    const cloudflare::Client client;
+    const cloudflare::Client client = clientFor("getZonefile()");
     const cloudflare::QueryResult r = client.ListRecords(base, c.zoneID, c.auth, c.email);
-    if (r.failure) {
-        return failed(failureLine("getZonefile()", *r.failure));
-    }
-    // An answer with errors did not work, whatever else it holds.
-    if (!r.Errors.empty()) {
-        return failed(apiErrorLine("getZonefile()", r.Errors));
-    }
-    if (r.Truncated) {
-        gui::LogLine("getZonefile() stopped after", cloudflare::MaxPages, "pages");
-    }
-    if (!r.Records) {
-        return failed("getZonefile() the answer held no records");
+    if (auto line = queryProblem("getZonefile()", r)) {
+        return failed(*line);
     }
     gui::LogLine("getZonefile() worked", cloudflare::RecordsLine(*r.Records));
     return r.Records;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cloudflare/printable.hpp"
 #include "gui/examples/cloudflare/credentials.hpp"
 #include "gui/examples/cloudflare/dialog.hpp"
 #include "gui/examples/cloudflare/queries.hpp"
@@ -34,7 +35,7 @@ std::string countText(std::size_t n) { return std::to_string(n) + (n == 1 ? " re
 std::string ttlText(std::int64_t ttl) { return ttl == 1 ? "Auto" : std::to_string(ttl); }
 
 void loadDNS(const std::shared_ptr<const configT>& c) {
-    gui::LogLine("adding DNS record", c->domain);
+    gui::LogLine("adding DNS record", cloudflare::Printable(c->domain));
     gui::Node* tab = mainWindow.load()->NewTab(c->domain);
     gui::Node* vbox = tab->NewBox("vBox", false);
     gui::Node* group = vbox->NewGroup("more zoneID = " + c->zoneID);
@@ -92,7 +93,8 @@ void loadDNS(const std::shared_ptr<const configT>& c) {
             grid->NewLabel(ttlText(entry.TTL));
             grid->NewLabel("Value")->SetText(entry.Content);
             gui::Node* load = grid->NewButton("Load", nullptr);
-            load->SetCustom([rr] { gui::LogLine("save stuff to cloudflare for " + rr->ID); });
+            load->SetCustom(
+                [rr] { gui::LogLine("save stuff to cloudflare for " + cloudflare::Printable(rr->ID)); });
 
             ++n;
             const auto now = std::chrono::steady_clock::now();
