@@ -96,14 +96,3 @@ def test_a_prefixed_key_is_taken():
         assert status == 200 and len(answer["result"]) == 4, answer
     finally:
         server.close()
-
-
-def test_one_connection_serves_many_requests(sandbox):
-    conn = sandbox.connection()
-    conn.request("GET", "/__sandbox/health")
-    conn.getresponse().read()
-    sock = conn.sock
-    for _ in range(30):
-        status, _ = sandbox.request("GET", "/zones")
-        assert status == 200
-    assert sandbox.conn is conn and conn.sock is sock

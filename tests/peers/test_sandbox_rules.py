@@ -96,6 +96,15 @@ def test_validation(sandbox, zone, body, expected):
         assert answer["errors"][0]["error_chain"][0]["message"] == "priority is a required field"
 
 
+def test_a_proxied_record_s_ttl_is_automatic(sandbox, zone):
+    status, answer = create(sandbox, zone, {"type": "A", "name": "f-px", "content": "192.0.2.70", "ttl": 3600,
+                                            "proxied": True})
+    assert status == 200 and answer["result"]["ttl"] == 1, answer
+    path = f"/zones/{zone}/dns_records/{answer['result']['id']}"
+    status, answer = sandbox.request("PATCH", path, {"proxied": False, "ttl": 600})
+    assert (answer["result"]["proxied"], answer["result"]["ttl"]) == (False, 600), answer
+
+
 def test_records_come_back_with_every_field(sandbox, zone):
     status, answer = create(sandbox, zone, {"type": "MX", "name": "f-mx", "content": "mx.example.net.",
                                             "priority": 20, "ttl": 300, "comment": "mail",
@@ -164,6 +173,10 @@ EXCLUSIVITY = [
     ("same MX with another priority",
      {"type": "MX", "name": "@", "content": "mail.example.com", "priority": 20}, []),
     ("identical MX", {"type": "MX", "name": "@", "content": "mail.example.com", "priority": 10}, [81057]),
+    ("identical MX, host in another case",
+     {"type": "MX", "name": "@", "content": "MAIL.example.com.", "priority": 10}, [81057]),
+    ("TXT differing in case only", {"type": "TXT", "name": "@", "content": "\"V=SPF1 MX -ALL\""}, []),
+    ("AAAA written long", {"type": "AAAA", "name": "@", "content": "2001:0db8:0000::0001"}, [81057]),
 ]
 
 

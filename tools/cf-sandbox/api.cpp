@@ -41,6 +41,35 @@ std::string pathWithQuery(const httplib::Request& req) {
     return req.target.empty() ? req.path : req.target;
 }
 
+// What the client offered in Accept-Encoding when brotli was taken out of it.
+constexpr const char* offeredEncoding = "X-Sandbox-Offered-Encoding";
+
+// httplib compresses with brotli at its slowest quality whenever a client
+// offers it (about 50 ms of CPU for one 100-record page, where gzip takes a
+// fraction of a millisecond), so brotli is taken out of the offer before
+// httplib reads it and such clients get gzip; with compression off, every
+// coding is taken out. The request is httplib's own object, const only in the
+// handler's signature. The log shows the offer as sent.
+void limitEncodings(const httplib::Request& req, bool compress) {
+    auto& headers = const_cast<httplib::Headers&>(req.headers);
+    auto it = headers.find("Accept-Encoding");
+    if (it == headers.end() || (compress && it->second.find("br") == std::string::npos)) return;
+    std::string offered = it->second, kept;
+    std::size_t from = 0;
+    while (from <= offered.size()) {
+        std::size_t comma = std::min(offered.find(',', from), offered.size());
+        std::string item = offered.substr(from, comma - from);
+        item.erase(0, item.find_first_not_of(" \t"));
+        item.erase(item.find_last_not_of(" \t") + 1);
+        std::string coding = item.substr(0, item.find(';'));
+        coding.erase(coding.find_last_not_of(" \t") + 1);
+        if (compress && !item.empty() && !EqualFold(coding, "br")) kept += (kept.empty() ? "" : ", ") + item;
+        from = comma + 1;
+    }
+    it->second = kept.empty() ? "identity" : kept;
+    headers.emplace(offeredEncoding, offered);
+}
+
 void logRequest(Context& ctx, const httplib::Request& req) {
     LoggedRequest r;
     r.method = req.method;
@@ -49,7 +78,10 @@ void logRequest(Context& ctx, const httplib::Request& req) {
     for (const auto& [name, value] : req.headers) {
         // httplib files the connection's addresses among the headers.
         if (name == "LOCAL_ADDR" || name == "LOCAL_PORT" || name == "REMOTE_ADDR" || name == "REMOTE_PORT") continue;
-        if (EqualFold(name, "X-Auth-Key")) {
+        if (name == offeredEncoding) continue;
+        if (EqualFold(name, "Accept-Encoding") && req.has_header(offeredEncoding)) {
+            r.headers.emplace_back(name, req.get_header_value(offeredEncoding));
+        } else if (EqualFold(name, "X-Auth-Key")) {
             r.headers.emplace_back(name, cloudflare::MaskedKey(value));
         } else if (EqualFold(name, "Authorization")) {
             bool isBearer = value.starts_with("Bearer ");
@@ -60,6 +92,7 @@ void logRequest(Context& ctx, const httplib::Request& req) {
         }
     }
     r.authOK = Accepted(ctx.credentials, req);
+    r.peerPort = req.remote_port;
     ctx.log.Add(std::move(r));
 }
 
@@ -131,6 +164,7 @@ void writeRecord(Context& ctx, const httplib::Request& req, httplib::Response& r
 
 void Install(httplib::Server& server, Context& ctx) {
     server.set_pre_routing_handler([&ctx](const httplib::Request& req, httplib::Response& res) {
+        limitEncodings(req, ctx.compress);
         if (!req.path.starts_with("/client/v4")) return httplib::Server::HandlerResponse::Unhandled;
         if (auto fault = ctx.faults.Next(); fault && applyFault(ctx, *fault, res)) {
             return httplib::Server::HandlerResponse::Handled;

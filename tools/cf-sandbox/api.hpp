@@ -20,6 +20,7 @@ struct Context {
     Credentials credentials;  // what the API accepts
     std::int64_t zonesPerPage = 20;
     std::int64_t recordsPerPage = 100;
+    bool compress = true;  // gzip for clients that offer it
 };
 
 // Installs every route on server; ctx outlives the server.

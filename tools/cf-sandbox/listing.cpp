@@ -36,17 +36,16 @@ std::optional<APIFailure> paging(const httplib::Request& req, std::int64_t defau
     return std::nullopt;
 }
 
-template <typename T, typename Write>
-void writePage(std::string& out, const std::vector<const T*>& items, std::int64_t page, std::int64_t perPage,
-               Write write) {
-    auto total = static_cast<std::int64_t>(items.size());
+// The page of total items; at(i) is the i-th of them.
+template <typename At, typename Write>
+void writePage(std::string& out, std::int64_t total, std::int64_t page, std::int64_t perPage, At at, Write write) {
     std::int64_t totalPages = (total + perPage - 1) / perPage;
     std::int64_t first = std::min(total, (page - 1) * perPage);
     std::int64_t last = std::min(total, first + perPage);
     out = "{\"result\":[";
     for (std::int64_t i = first; i < last; ++i) {
         if (i > first) out += ',';
-        write(out, *items[static_cast<std::size_t>(i)]);
+        write(out, at(static_cast<std::size_t>(i)));
     }
     out += "],\"result_info\":{\"page\":" + std::to_string(page) + ",\"per_page\":" + std::to_string(perPage) +
            ",\"count\":" + std::to_string(last - first) + ",\"total_count\":" + std::to_string(total) +
@@ -193,7 +192,9 @@ std::optional<APIFailure> ListZones(const std::vector<Zone>& zones, const httpli
             return badParam("order");
         }
     }
-    writePage(out, found, page, perPage, WriteZone);
+    writePage(
+        out, static_cast<std::int64_t>(found.size()), page, perPage,
+        [&](std::size_t i) -> const Zone& { return *found[i]; }, WriteZone);
     return std::nullopt;
 }
 
@@ -218,7 +219,8 @@ std::optional<APIFailure> ListRecords(const Zone& zone, const httplib::Request& 
             return f == "name" ? r.name : f == "content" ? r.content : r.comment;
         };
         for (const std::string& op : ops) {
-            std::string param = op == "exact" && req.has_param(f) ? f : f + "." + op;
+            std::string param = f;
+            if (op != "exact" || !req.has_param(f)) param.append(".").append(op);
             if (!req.has_param(param)) continue;
             std::string value = req.get_param_value(param);
             if (f == "name" && value.size() > 1 && value.back() == '.') value.pop_back();
@@ -245,17 +247,25 @@ std::optional<APIFailure> ListRecords(const Zone& zone, const httplib::Request& 
         tests.emplace_back([tagTests, tagAny](const Record& r) { return passes(tagTests, tagAny, r); });
     }
     std::string search = req.has_param("search") ? Lower(req.get_param_value("search")) : "";
-    auto found_in = [&search](const Record& r) {
+    auto foundBySearch = [&search](const Record& r) {
         auto has = [&](const std::string& s) { return Lower(s).find(search) != std::string::npos; };
         return has(r.name) || has(r.content) || has(r.comment) || std::any_of(r.tags.begin(), r.tags.end(), has);
     };
     std::int64_t page = 1, perPage = defaultPerPage;
     if (auto bad = paging(req, defaultPerPage, MinRecordsPerPage, MaxRecordsPerPage, page, perPage)) return bad;
 
+    auto write = [&zone](std::string& o, const Record& r) { WriteRecord(o, zone, r); };
+    if (tests.empty() && search.empty() && !req.has_param("order") && !desc) {
+        // The whole zone in stored order: the page is read straight from it.
+        writePage(
+            out, static_cast<std::int64_t>(zone.records.size()), page, perPage,
+            [&](std::size_t i) -> const Record& { return zone.records[i]; }, write);
+        return std::nullopt;
+    }
     std::vector<const Record*> found;
     found.reserve(zone.records.size());
     for (const Record& r : zone.records) {
-        if (passes(tests, any, r) && (search.empty() || found_in(r))) found.push_back(&r);
+        if (passes(tests, any, r) && (search.empty() || foundBySearch(r))) found.push_back(&r);
     }
     if (req.has_param("order")) {
         std::string order = req.get_param_value("order");
@@ -275,7 +285,9 @@ std::optional<APIFailure> ListRecords(const Zone& zone, const httplib::Request& 
     } else if (desc) {
         std::reverse(found.begin(), found.end());
     }
-    writePage(out, found, page, perPage, [&zone](std::string& o, const Record& r) { WriteRecord(o, zone, r); });
+    writePage(
+        out, static_cast<std::int64_t>(found.size()), page, perPage,
+        [&](std::size_t i) -> const Record& { return *found[i]; }, write);
     return std::nullopt;
 }
 

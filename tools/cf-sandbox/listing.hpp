@@ -17,7 +17,7 @@ namespace sandbox {
 
 // Page sizes the API takes; a per_page outside them is brought inside.
 inline constexpr std::int64_t MinZonesPerPage = 5, MaxZonesPerPage = 50;
-inline constexpr std::int64_t MinRecordsPerPage = 5, MaxRecordsPerPage = 5000000;
+inline constexpr std::int64_t MinRecordsPerPage = 1, MaxRecordsPerPage = 5000000;
 
 // GET /zones: name (with an operator prefix such as "contains:"), status,
 // account.id, account.name, match, order, direction, page, per_page.

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -77,6 +78,7 @@ int main(int argc, char** argv) {
     std::string stateDir;
     std::string logPath;
     std::int64_t zonesPerPage = 20, recordsPerPage = 100;
+    std::string compression = "gzip";
     std::string faultMode;
     std::int64_t faultSkip = 0;
     std::int64_t faultDelay = -1;
@@ -100,6 +102,10 @@ int main(int argc, char** argv) {
     app.add_option("--records-per-page", recordsPerPage, "Default page size of the record list")
         ->capture_default_str()
         ->check(CLI::Range(1, 5000000));
+    app.add_option("--compression", compression,
+                   "gzip: answers compressed for clients that offer gzip, as the API does; off: never")
+        ->capture_default_str()
+        ->check(CLI::IsMember({"gzip", "off"}));
     app.add_option("--fault", faultMode, "Misbehave on every API request: 429, slow, silent, html or broken")
         ->check(CLI::IsMember({"429", "slow", "silent", "html", "broken"}));
     app.add_option("--fault-skip", faultSkip, "API requests answered normally before --fault starts")
@@ -134,6 +140,7 @@ int main(int argc, char** argv) {
     }
     ctx->zonesPerPage = zonesPerPage;
     ctx->recordsPerPage = recordsPerPage;
+    ctx->compress = compression == "gzip";
     if (data.empty()) {
         ctx->store.LoadSample();
     } else {
@@ -189,7 +196,7 @@ int main(int argc, char** argv) {
     // keeps its connection for a whole listing.
     server->set_tcp_nodelay(true);
     server->set_keep_alive_max_count(100000);
-    server->set_keep_alive_timeout(30);
+    server->set_keep_alive_timeout(10);
     sandbox::Install(*server, *ctx);
 
     // Signals end the run through one thread that waits for them.
@@ -220,21 +227,28 @@ int main(int argc, char** argv) {
         ctx->credentials.editToken.c_str(), ctx->credentials.readToken.c_str(), logPath.c_str());
     std::fflush(stdout);
 
+    // The run ends once, from whichever thread gets there first: the state
+    // folder removed, then out without running destructors (handler threads
+    // may still hold kept connections, which would otherwise keep the
+    // process until their clients go).
+    static std::once_flag ending;
+    auto end = [ownStateDir, stateDir, faults = &ctx->faults] {
+        std::call_once(ending, [&] {
+            faults->Stop();
+            std::error_code ignored;
+            if (ownStateDir) std::filesystem::remove_all(stateDir, ignored);
+            std::fflush(stdout);
+            std::_Exit(0);
+        });
+    };
     httplib::Server* running = server.get();
-    sandbox::Faults* faults = &ctx->faults;
-    std::thread waiter([&signals, running, faults] {
+    std::thread waiter([&signals, running, end] {
         int received = 0;
         sigwait(&signals, &received);
-        faults->Stop();
         running->stop();
+        end();
     });
     waiter.detach();
     server->listen_after_bind();
-    faults->Stop();
-    std::error_code ignored;
-    if (ownStateDir) std::filesystem::remove_all(stateDir, ignored);
-    // The waiter may still sit in sigwait: end without running destructors
-    // that it could race with.
-    std::fflush(stdout);
-    std::_Exit(0);
+    end();
 }

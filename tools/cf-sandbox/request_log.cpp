@@ -25,6 +25,7 @@ std::string ToJSON(const LoggedRequest& r) {
     cloudflare::AppendJSONString(out, r.body);
     out += ", \"auth_ok\": ";
     out += r.authOK ? "true" : "false";
+    out += ", \"peer_port\": " + std::to_string(r.peerPort);
     out += '}';
     return out;
 }

@@ -1,6 +1,7 @@
 // Every request the sandbox saw: method, path with query, headers (the
-// X-Auth-Key value masked), body. Appended to a file as one JSON object per
-// line and kept in memory for the control endpoint.
+// X-Auth-Key and Authorization values masked), body, the client's port.
+// Appended to a file as one JSON object per line and kept in memory for the
+// control endpoint.
 #pragma once
 
 #include <cstdio>
@@ -14,7 +15,8 @@ namespace sandbox {
 struct LoggedRequest {
     std::string method, path, body;
     std::vector<std::pair<std::string, std::string>> headers;  // sorted by name, as the HTTP library keeps them
-    bool authOK = false;                                       // the key and e-mail matched the sandbox's
+    bool authOK = false;                                       // the credentials were accepted (for reading)
+    int peerPort = 0;                                          // the client's port: requests of one connection share it
 };
 
 // The JSON object of one logged request (one line, no line break).

@@ -230,8 +230,14 @@ std::optional<APIFailure> BuildRecord(const Zone& zone, const RecordInput& in, R
     if (type == "A" && !isAddress(AF_INET, r.content)) {
         return Failure(400, 9005, "Content for A record must be a valid IPv4 address.");
     }
-    if (type == "AAAA" && !isAddress(AF_INET6, r.content)) {
-        return Failure(400, 9006, "Content for AAAA record must be a valid IPv6 address.");
+    if (type == "AAAA") {
+        unsigned char address[16];
+        char text[INET6_ADDRSTRLEN];
+        if (inet_pton(AF_INET6, r.content.c_str(), address) != 1) {
+            return Failure(400, 9006, "Content for AAAA record must be a valid IPv6 address.");
+        }
+        // Stored in its short form, as the API gives it back.
+        r.content = inet_ntop(AF_INET6, address, text, sizeof text);
     }
     if (type == "CNAME") {
         if (!isHostName(r.content) || isAddress(AF_INET, r.content)) {
@@ -259,6 +265,9 @@ std::optional<APIFailure> BuildRecord(const Zone& zone, const RecordInput& in, R
     if (r.ttl != 1 && (r.ttl < 60 || r.ttl > 86400)) {
         return Failure(400, 9021, "Invalid TTL. Must be between 60 and 86,400 seconds, or 1 for Automatic.");
     }
+    // A proxied record's TTL is Cloudflare's: the API takes any valid one and
+    // stores Automatic.
+    if (r.proxied) r.ttl = 1;
     r.comment = in.comment.value_or("");
     if (r.comment.size() > maxComment) {
         return Invalid("comment must be at most " + std::to_string(maxComment) + " characters");
@@ -288,7 +297,9 @@ std::optional<APIFailure> CheckConflicts(const Zone& zone, const Record& r, cons
     bool apex = r.name == zone.name;
     for (const Record& o : zone.records) {
         if (o.id == self || o.name != r.name) continue;
-        if (o.type == r.type && EqualFold(o.content, r.content) && o.priority == r.priority) {
+        bool sameContent =
+            hostType(r.type) || r.type == "CNAME" ? EqualFold(o.content, r.content) : o.content == r.content;
+        if (o.type == r.type && sameContent && o.priority == r.priority) {
             return Failure(400, 81057, "An identical record already exists.");
         }
     }
