@@ -36,6 +36,32 @@ std::string recordEntryText(const cloudflare::RecordEntry& e) {
 
 void editCallback() { (void)CreateCurlRR(); }
 
+// Edits run on tasks of their own, so their widget changes can arrive out
+// of order. Whoever changes a widget checks afterwards that CFdialog still
+// holds what it showed and shows the newer value if not: the widget ends
+// with the latest value whatever the order.
+void showLatest(gui::Node* n, std::string RRT::*field, std::string text) {
+    while (n != nullptr) {
+        n->SetText(text);
+        const std::lock_guard lock(CFdialogLock);
+        if (CFdialog.*field == text) {
+            return;
+        }
+        text = CFdialog.*field;
+    }
+}
+
+void offerLatest(gui::Node* n, bool RRT::*field, bool on) {
+    while (n != nullptr) {
+        on ? n->Enable() : n->Disable();
+        const std::lock_guard lock(CFdialogLock);
+        if (CFdialog.*field == on) {
+            return;
+        }
+        on = CFdialog.*field;
+    }
+}
+
 // What one request of the dialog needs, read under the lock at its start.
 struct Request {
     gui::Node* window = nullptr;
@@ -83,7 +109,9 @@ void finish(const Request& rq, const std::string& answer, const std::string& out
     if (current && rq.del != nullptr && picked) {
         rq.del->Enable();
     }
-    if (rq.outcome != nullptr) {
+    if (current) {
+        showLatest(rq.outcome, &RRT::Outcome, outcome);
+    } else if (rq.outcome != nullptr) {
         rq.outcome->SetText(outcome);
     }
 }
@@ -214,7 +242,7 @@ void deleteCallback() {
         sent = {d.Picked->Type, d.Picked->Name, d.Picked->Content};
         if (!d.deleteArmed) {
             d.deleteArmed = true;
-            ask = "press Delete again to delete " + sent.type + " " + sent.name;
+            ask = oneLine("press Delete again to delete " + sent.type + " " + sent.name);
             d.Outcome = ask;
             outcome = d.outcomeNode;
         }
@@ -222,9 +250,7 @@ void deleteCallback() {
         url = base.empty() ? std::string() : cloudflare::RecordURL(base, d.ID, d.RecordID);
     }
     if (!ask.empty()) {
-        if (outcome != nullptr) {
-            outcome->SetText(oneLine(ask));
-        }
+        showLatest(outcome, &RRT::Outcome, ask);
         return;
     }
     const std::optional<Request> rq = begin();
@@ -368,6 +394,7 @@ void build(gui::Node* parent, std::string_view zone, std::string_view zoneID, co
         d.Picked.reset();
         d.deleteArmed = false;
         d.Warning.clear();
+        d.Curl.clear();
         d.Outcome.clear();
         d.proxyOffered = true;
         d.priorityOffered = true;
@@ -515,6 +542,8 @@ std::pair<std::string, std::string> CreateCurlRR() {
     std::string url;
     std::string body;
     std::string method;
+    cloudflare::Formatted pretty;
+    std::string curlText;
     gui::Node* curlBox = nullptr;
     gui::Node* proxy = nullptr;
     gui::Node* priority = nullptr;
@@ -580,6 +609,9 @@ std::pair<std::string, std::string> CreateCurlRR() {
                 changes.clearOutcome = true;
             }
         }
+        pretty = cloudflare::formatJSON(body);
+        curlText = "URL: " + method + url + "\n" + pretty.Text;
+        d.Curl = curlText;
         curlBox = d.curlNode;
         proxy = d.proxyNode;
         priority = d.priorityNode;
@@ -587,26 +619,23 @@ std::pair<std::string, std::string> CreateCurlRR() {
         outcome = d.outcomeNode;
     }
 
-    if (changes.proxy && proxy != nullptr) {
-        *changes.proxy ? proxy->Enable() : proxy->Disable();
+    if (changes.proxy) {
+        offerLatest(proxy, &RRT::proxyOffered, *changes.proxy);
     }
-    if (changes.priority && priority != nullptr) {
-        *changes.priority ? priority->Enable() : priority->Disable();
+    if (changes.priority) {
+        offerLatest(priority, &RRT::priorityOffered, *changes.priority);
     }
-    if (changes.warning && warning != nullptr) {
-        warning->SetText(*changes.warning);
+    if (changes.warning) {
+        showLatest(warning, &RRT::Warning, *changes.warning);
     }
-    if (changes.clearOutcome && outcome != nullptr) {
-        outcome->SetText("");
+    if (changes.clearOutcome) {
+        showLatest(outcome, &RRT::Outcome, "");
     }
 
     gui::LogLine("http PUT url =", url);
-    const cloudflare::Formatted pretty = cloudflare::formatJSON(body);
     gui::LogLine("http URL =", url);
     gui::LogLine("http PUT data =", pretty.Text);
-    if (curlBox != nullptr) {
-        curlBox->SetText("URL: " + method + url + "\n" + pretty.Text);
-    }
+    showLatest(curlBox, &RRT::Curl, curlText);
     return {url, body};
 }
 

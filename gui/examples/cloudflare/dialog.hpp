@@ -58,6 +58,7 @@ struct RRT {
     std::string RecordID;                           // the record Save changes; empty: Save creates one
     std::vector<cloudflare::RecordEntry> Records;   // the zone's records as loaded
     std::optional<cloudflare::RecordEntry> Picked;  // the record RecordID names
+    std::string Curl;                               // the request as last shown in curlNode
     std::string Warning;                            // the warning line as last shown
     std::string Outcome;                            // the outcome line as last shown
     bool proxyOffered = true;                       // proxyNode enabled
