@@ -123,6 +123,8 @@ def test_konsel_user_path(sandbox, cf):
         save(term)
         screen = term.wait_screen("Created AAAA k1.example.com \u2192 2001:db8::77", timeout=30 * SCALE)
         (shots_dir(sandbox) / "panel-konsel-create.txt").write_text(screen)
+        # The warning the defaults earned (127.0.0.1 for AAAA) went with the edit.
+        assert "The API would refuse" not in screen
         made = [r for r in posted(cf) if '"name": "k1"' in r["body"]]
         assert len(made) == 1 and made[0]["auth_ok"] is True
 
