@@ -67,11 +67,21 @@ def highlighted(term):
     return m.group(1) if m else None
 
 
-def replace_text(term, widget, old, new):
-    """Types new over old in the focused combo box (each key is an edit)."""
-    focus(term, widget)
-    term.keys("End", *["BSpace"] * len(old))
-    term.type(new)
+def replace_text(term, widget, old, new, label):
+    """Types new over old in the combo box (each key is an edit), until the
+    row labelled label shows it: on a loaded machine a Tab of focus() may
+    still be on its way when the bar shows the widget, and the keys then go
+    to the next one (whose text the program writes again)."""
+    shown = re.compile(re.escape(label) + r"\s+\[" + re.escape(new) + r"\s")
+    for _ in range(3):
+        focus(term, widget)
+        term.keys("End", *["BSpace"] * len(old))
+        term.type(new)
+        try:
+            return term.wait_screen(shown, timeout=5 * SCALE)
+        except AssertionError:
+            continue
+    raise AssertionError(f"{widget} never showed {new!r}:\n{term.screen()}")
 
 
 def pick(term, widget, downs):
@@ -117,8 +127,8 @@ def test_konsel_user_path(sandbox, cf):
         assert "API key from the configuration file" in screen
 
         # Create: an AAAA record (the type's default) k1 → 2001:db8::77.
-        replace_text(term, "Combobox: name", "www", "k1")
-        replace_text(term, "Combobox: value", "127.0.0.1", "2001:db8::77")
+        replace_text(term, "Combobox: name", "www", "k1", "Name (usually the hostname)")
+        replace_text(term, "Combobox: value", "127.0.0.1", "2001:db8::77", "Value")
         term.wait_screen('"content": "2001:db8::77"')
         save(term)
         screen = term.wait_screen("Created AAAA k1.example.com \u2192 2001:db8::77", timeout=30 * SCALE)
@@ -131,7 +141,7 @@ def test_konsel_user_path(sandbox, cf):
         # Change: the new record is the last entry of "Record" (after "new record" and the six).
         pick(term, "Dropdown: record", 7)
         term.wait_screen("││URL: PUT https://")
-        replace_text(term, "Combobox: value", "2001:db8::77", "2001:db8::78")
+        replace_text(term, "Combobox: value", "2001:db8::77", "2001:db8::78", "Value")
         term.wait_screen('"content": "2001:db8::78"')
         save(term)
         screen = term.wait_screen("Updated AAAA k1.example.com \u2192 2001:db8::78", timeout=30 * SCALE)
