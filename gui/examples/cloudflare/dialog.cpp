@@ -86,7 +86,9 @@ std::optional<Request> begin() {
 
 // Ends a request. Its answer goes to the boxes of the dialog that sent it:
 // a dialog opened since then starts with its own placeholder.
-void finish(const Request& rq, const std::string& answer, const std::string& outcome) {
+// request: the request text the outcome is about (empty: the one shown now).
+void finish(const Request& rq, const std::string& answer, const std::string& outcome,
+            const std::string& request = {}) {
     bool current = false;
     bool picked = false;
     {
@@ -95,6 +97,7 @@ void finish(const Request& rq, const std::string& answer, const std::string& out
         if (current) {
             CFdialog.busy = false;
             CFdialog.Outcome = outcome;
+            CFdialog.OutcomeRequest = request.empty() ? CFdialog.Curl : request;
             picked = !CFdialog.RecordID.empty();
         }
     }
@@ -218,14 +221,16 @@ void saveCallback() {
     const auto [url, body] = CreateCurlRR();
     SentRecord sent;
     RecordAction action = RecordAction::Create;
+    std::string request;
     {
         const std::lock_guard lock(CFdialogLock);
         sent = {CFdialog.Type, CFdialog.Name, CFdialog.Content};
         action = CFdialog.RecordID.empty() ? RecordAction::Create : RecordAction::Update;
+        request = CFdialog.Curl;
     }
     const cloudflare::PostResult r = send(action, url, body, rq->creds);
     remember(*rq, action, r);
-    finish(*rq, answerText(r), outcomeLine(action, r, sent));
+    finish(*rq, answerText(r), outcomeLine(action, r, sent), request);
 }
 
 void deleteCallback() {
@@ -244,6 +249,7 @@ void deleteCallback() {
             d.deleteArmed = true;
             ask = oneLine("press Delete again to delete " + sent.type + " " + sent.name);
             d.Outcome = ask;
+            d.OutcomeRequest = d.Curl;
             outcome = d.outcomeNode;
         }
         const std::string& base = cloudflareURL();
@@ -395,6 +401,7 @@ void build(gui::Node* parent, std::string_view zone, std::string_view zoneID, co
         d.deleteArmed = false;
         d.Warning.clear();
         d.Curl.clear();
+        d.OutcomeRequest.clear();
         d.Outcome.clear();
         d.proxyOffered = true;
         d.priorityOffered = true;
@@ -601,16 +608,20 @@ std::pair<std::string, std::string> CreateCurlRR() {
                 d.Warning = w;
                 changes.warning = std::move(w);
             }
-            // An edit after a Save or a first Delete press: the old outcome
-            // no longer describes the form, and Delete asks again.
+        }
+        pretty = cloudflare::formatJSON(body);
+        curlText = "URL: " + method + url + "\n" + pretty.Text;
+        // An edit that changed the request after a Save or a first Delete
+        // press: the outcome no longer describes the form, and Delete asks
+        // again. An edit's task that ends only after the Save (with the
+        // request the Save sent) changes neither.
+        if (d.ttlNode != nullptr && curlText != d.OutcomeRequest) {
             d.deleteArmed = false;
             if (!d.Outcome.empty() && !d.busy) {
                 d.Outcome.clear();
                 changes.clearOutcome = true;
             }
         }
-        pretty = cloudflare::formatJSON(body);
-        curlText = "URL: " + method + url + "\n" + pretty.Text;
         d.Curl = curlText;
         curlBox = d.curlNode;
         proxy = d.proxyNode;

@@ -60,6 +60,7 @@ struct RRT {
     std::optional<cloudflare::RecordEntry> Picked;  // the record RecordID names
     std::string Curl;                               // the request as last shown in curlNode
     std::string Warning;                            // the warning line as last shown
+    std::string OutcomeRequest;                     // the request shown when Outcome was set
     std::string Outcome;                            // the outcome line as last shown
     bool proxyOffered = true;                       // proxyNode enabled
     bool priorityOffered = true;                    // priorityNode enabled
