@@ -14,8 +14,15 @@
             widgets and the grid's final Pad have reached the toolkit, as a
             ratio to records sent in that span x 20 ms
 
-  bench/panel_bench.py [--build build] [--runs 5] [--records 1000] [--panel NAME]
-                       [startup] [startup-konsel] [startup-vistrel] [zone]
+  zone-konsel  the same zone on konsel under tmux, the configuration file
+            holding its credentials: Enter on "Load Cloudflare DNS zonefile"
+            until the zone tab's layout (the "rows a-b/T" of konsel's window
+            line, the tab shown) has its last row
+
+  bench/panel_bench.py [--build build] [--runs 5] [--records 1000] [--pause-ms MS] [--panel NAME]
+                       [startup] [startup-konsel] [startup-vistrel] [zone] [zone-konsel]
+
+--pause-ms sets BREL_SEND_PAUSE_MS for the panel (default: unset, 20 ms).
 
 Each figure is the median of --runs runs, with the lowest and highest.
 """
@@ -173,14 +180,18 @@ def zone_file(records, path):
     Path(path).write_text(json.dumps({"zones": [{"name": "example.com", "id": "zid", "records": recs}]}))
 
 
-def zone_once(harness, panel_harness, root, records):
+def pause_env(pause_ms):
+    return {} if pause_ms is None else {"BREL_SEND_PAUSE_MS": str(pause_ms)}
+
+
+def zone_once(harness, panel_harness, root, records, pause_ms=None):
     data = Path(root) / "zone.json"
     Path(root).mkdir(parents=True, exist_ok=True)
     zone_file(records, data)
     cf = panel_harness.CfSandbox(root, args=["--data", str(data), "--records-per-page", "1000"])
     sb = harness.Sandbox(Path(root) / "panel")
     try:
-        panel = panel_harness.start_panel(sb, env=cf.env(), verbose=False)
+        panel = panel_harness.start_panel(sb, env={**cf.env(), **pause_env(pause_ms)}, verbose=False)
         tree = panel.tree()
         zones = tree.tab("Zones")
         for name, value in (("CF_API_DOMAIN", "example.com"), ("CF_API_ZONEID", "zid"),
@@ -217,6 +228,57 @@ def zone_once(harness, panel_harness, root, records):
         cf.close()
 
 
+def zone_konsel_once(harness, panel_harness, root, records, pause_ms=None):
+    import re
+    from test_panel_toolkits import focus, pick
+    from tmux import Terminal, konsel_env
+
+    data = Path(root) / "zone.json"
+    Path(root).mkdir(parents=True, exist_ok=True)
+    zone_file(records, data)
+    cf = panel_harness.CfSandbox(root, args=["--data", str(data), "--records-per-page", "1000"])
+    sb = harness.Sandbox(Path(root) / "panel")
+    sb.place("konsel")
+    config = sb.home / ".config" / "brel" / "cloudflare"
+    config.parent.mkdir(parents=True, exist_ok=True)
+    config.write_text(f"example.com zid {cf.key} {cf.email}\n")
+    term = Terminal(sb, width=120, height=45)
+    try:
+        env = konsel_env(sb, {"CF_API_ENDPOINT": cf.info["CF_API_ENDPOINT"],
+                              "CURL_CA_BUNDLE": cf.info["CURL_CA_BUNDLE"], **pause_env(pause_ms)})
+        out = Path(root) / "stdout.txt"
+        term.start(["sh", "-c", f'exec "$0" --gui konsel > "{out}"', str(sb.program(panel_harness.PANEL))], env)
+        term.wait_screen(re.compile(r"Get Zones\s+Zones\s+debug"), timeout=120)
+        term.wait_screen("[ cloudflare example.com ]", timeout=120)
+        focus(term, "Tab: Zones")
+        term.keys("Enter")
+        pick(term, "Dropdown: zone", 1)
+        term.wait_screen(re.compile(r"Email\s+\[" + re.escape(cf.email)))
+        focus(term, "Button: Load Cloudflare DNS zonefile")
+        t0 = time.monotonic()
+        term.keys("Enter")
+        term.wait_screen(re.compile(r"debug\s+example\.com"), timeout=60)
+        focus(term, "Tab: example.com")
+        term.keys("Enter")
+        # The layout's height, as konsel's window line shows it, until it has
+        # not grown for 3 s (at the default pause a row comes every 160 ms).
+        window_line = re.compile(r"rows \d+-\d+/(\d+)")
+        seen, last_change, height = [], time.monotonic(), 0
+        while time.monotonic() - last_change < 3 or height < records:
+            m = window_line.search(term.screen().splitlines()[0])
+            h = int(m.group(1)) if m else 0
+            if h != height:
+                height, last_change = h, time.monotonic()
+                seen.append((last_change - t0, h))
+            if time.monotonic() - t0 > records * 0.5 + 60:
+                raise AssertionError(f"the layout stopped at {height} rows")
+        return seen[-1][0], height
+    finally:
+        term.close()
+        sb.close()
+        cf.close()
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default=str(HERE.parent / "build"))
@@ -225,6 +287,7 @@ def main():
     ap.add_argument("--panel", default="brel-cloudflare",
                     help="the program: brel-cloudflare-nopause (built by bench/) has the send pause at 0, "
                          "so zone gives the panel's own cost per record")
+    ap.add_argument("--pause-ms", type=int, default=None)
     ap.add_argument("what", nargs="*", default=["startup", "zone"])
     args = ap.parse_args()
     os.environ["BREL_BUILD_DIR"] = str(Path(args.build).resolve())
@@ -256,12 +319,21 @@ def main():
             print(f"startup vistrel (last widget built): {spread([r[0] for r in runs], ' s')}")
             print(f"RSS with the main window open (vistrel): {spread([r[1] / 1024 for r in runs], ' MiB')}")
         if "zone" in args.what:
-            runs = [zone_once(harness, panel_harness, Path(tmp) / f"z{i}", args.records) for i in range(args.runs)]
+            runs = [zone_once(harness, panel_harness, Path(tmp) / f"z{i}", args.records, args.pause_ms)
+                    for i in range(args.runs)]
             times = [r[0] for r in runs]
-            print(f"zone of {args.records} records: click to last row {spread(times, ' s')}; records sent "
-                  f"{runs[0][1]}; ratio to records x 20 ms {spread([t / (s * PAUSE) for t, s in runs])}")
+            pause = PAUSE if args.pause_ms is None else args.pause_ms / 1000
+            ratio = f"; ratio to records x pause {spread([t / (s * pause) for t, s in runs])}" if pause else ""
+            print(f"zone of {args.records} records (pause {pause * 1000:g} ms, nocui): click to last row "
+                  f"{spread(times, ' s')}; records sent {runs[0][1]}{ratio}")
             print(f"  per DNS record {spread([t / args.records * 1e6 for t, _ in runs], ' us')}; "
                   f"per record sent {spread([t / s * 1e6 for t, s in runs], ' us')}")
+        if "zone-konsel" in args.what:
+            runs = [zone_konsel_once(harness, panel_harness, Path(tmp) / f"zk{i}", args.records, args.pause_ms)
+                    for i in range(args.runs)]
+            pause = PAUSE if args.pause_ms is None else args.pause_ms / 1000
+            print(f"zone of {args.records} records (pause {pause * 1000:g} ms, konsel): Enter to last row in the "
+                  f"layout {spread([r[0] for r in runs], ' s')}; layout height {runs[0][1]} rows")
 
 
 if __name__ == "__main__":

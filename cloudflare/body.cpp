@@ -36,18 +36,28 @@ void appendBodyString(std::string& out, std::string_view s) {
 
 std::string RequestBody(std::string_view content, std::string_view name, std::string_view type, std::int64_t ttl,
                         bool proxied) {
+    return RequestBody(RecordFields{std::string(content), std::string(name), std::string(type), ttl, proxied, {}});
+}
+
+std::string RequestBody(const RecordFields& f) {
     std::string out;
-    out.reserve(content.size() + name.size() + type.size() + 128);
+    out.reserve(f.content.size() + f.name.size() + f.type.size() + 160);
     out += "{\"content\": ";
-    appendBodyString(out, content);
+    appendBodyString(out, f.content);
     out += ", \"name\": ";
-    appendBodyString(out, name);
+    appendBodyString(out, f.name);
     out += ", \"type\": ";
-    appendBodyString(out, type);
+    appendBodyString(out, f.type);
     out += ", \"ttl\": ";
-    out += std::to_string(ttl);
-    out += ", \"proxied\": ";
-    out += proxied ? "true" : "false";
+    out += std::to_string(f.ttl);
+    if (f.priority) {
+        out += ", \"priority\": ";
+        out += std::to_string(*f.priority);
+    }
+    if (f.proxied) {
+        out += ", \"proxied\": ";
+        out += *f.proxied ? "true" : "false";
+    }
     out += ", \"comment\": ";
     appendBodyString(out, RecordComment);
     out += '}';

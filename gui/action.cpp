@@ -1,4 +1,8 @@
 // Turning nodes into records, and sending a record to every plug-in.
+#include <charconv>
+#include <cstdlib>
+#include <string_view>
+
 #include "gui/dispatch_internal.hpp"
 #include "gui/locks_internal.hpp"
 #include "gui/log/log.hpp"
@@ -40,7 +44,34 @@ Action newAction(Node* n, ActionType kind) {
 
 namespace detail {
 
-__attribute__((weak)) double sendPauseSeconds() { return 0.02; }
+namespace {
+
+// BREL_SEND_PAUSE_MS: whole milliseconds, 0 to 1000; anything else keeps the
+// default. Logged once when set, so a run's timing can be read off its log.
+double pauseFromEnvironment() {
+    constexpr double defaultSeconds = 0.02;
+    const char* v = std::getenv("BREL_SEND_PAUSE_MS");
+    if (v == nullptr) {
+        return defaultSeconds;
+    }
+    const std::string_view text(v);
+    int ms = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), ms);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || ms < 0 || ms > 1000) {
+        log(true, "sendAction() BREL_SEND_PAUSE_MS =", text, "is not 0 to 1000 ms: the pause stays 20 ms");
+        return defaultSeconds;
+    }
+    log(true, "sendAction() BREL_SEND_PAUSE_MS = pause of", ms, "ms after each record");
+    return ms / 1000.0;
+}
+
+}  // namespace
+
+// Read once, at the first record (the library's own start-up sends it).
+__attribute__((weak)) double sendPauseSeconds() {
+    static const double pause = pauseFromEnvironment();
+    return pause;
+}
 
 Action snapshot(Node* n, ActionType kind) { return newAction(n, kind); }
 

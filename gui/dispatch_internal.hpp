@@ -8,8 +8,8 @@
 
 namespace gui::detail {
 
-// The pause after each send, in seconds: 0.02. Defined weak so that the unit
-// tests' support library can shorten it; the shipped library has no knob.
+// The pause after each send, in seconds: 0.02, or BREL_SEND_PAUSE_MS read
+// once. Defined weak so that the unit tests' support library can shorten it.
 double sendPauseSeconds();
 
 // The snapshot of n as a record of kind `kind`, taken under the tree lock.

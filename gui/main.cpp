@@ -2,6 +2,7 @@
 // "init() has been run" is the first line a program on the library prints.
 #include <new>
 
+#include "gui/dispatch_internal.hpp"
 #include "gui/event_loop.hpp"
 #include "gui/locks_internal.hpp"
 #include "gui/log/log.hpp"
@@ -28,6 +29,7 @@ namespace {
 void startLibrary(guiConfig& c) {
     installTerminateHandler();
     log("init() has been run");
+    (void)detail::sendPauseSeconds();  // BREL_SEND_PAUSE_MS is read here, once
     detail::takeTerminationSignals();  // before any other thread starts
     detail::TreeGuard tree(detail::treeLock());
     c.counter = 0;

@@ -79,6 +79,30 @@ class CfSandbox:
             return []
         return [json.loads(line) for line in text.splitlines() if line.strip()]
 
+    def _open(self, path, method="GET", headers=None):
+        import ssl
+        import urllib.request
+        host = self.info["CF_API_ENDPOINT"]
+        scheme = "http" if host.startswith("http://") else "https"
+        host = host.split("://", 1)[-1]
+        ctx = ssl.create_default_context(cafile=self.info["CURL_CA_BUNDLE"]) if scheme == "https" else None
+        req = urllib.request.Request(f"{scheme}://{host}{path}", method=method, headers=headers or {},
+                                     data=b"" if method == "POST" else None)
+        with urllib.request.urlopen(req, context=ctx, timeout=10) as answer:
+            assert answer.status == 200
+            return answer.read()
+
+    def fault(self, mode, **params):
+        """Arms one of the sandbox's faults (slow, silent, 429, html, broken)."""
+        import urllib.parse
+        self._open("/__sandbox/faults?" + urllib.parse.urlencode(dict(mode=mode, **params)), method="POST")
+
+    def records(self, zone_id) -> list:
+        """The zone's records as the sandbox holds them now (its first page)."""
+        body = self._open(f"/client/v4/zones/{zone_id}/dns_records?per_page=1000",
+                          headers={"X-Auth-Key": self.key, "X-Auth-Email": self.email})
+        return json.loads(body)["result"]
+
     def api_requests(self) -> list:
         return [r for r in self.requests() if not r["path"].startswith("/__sandbox")]
 

@@ -70,15 +70,20 @@ def test_get_zones_fills_the_map_and_the_dropdown(sandbox, cf):
     assert_no_secret(panel.program, "old-key")
 
 
-def test_two_quick_presses_both_complete(sandbox, cf):
+def test_a_second_press_while_the_request_runs_sends_nothing(sandbox, cf):
     panel = start_panel(sandbox, env=cf.env())
     button = panel.tree().one("getZones()")
+    cf.fault("slow", ms=1500)
     panel.press(button)
+    wait_until(lambda: cf.api_requests() or None, what="the zone list request")
     panel.press(button)
-    panel.wait_line(re.compile(r"^config entry: example\.test$"), count=2)
-    wait_until(lambda: len(zone_entries(panel)) == 10, what="both presses' entries")
-    assert sorted(zone_entries(panel)[2:]) == sorted(["example.com", "example.net", "example.org", "example.test"] * 2)
-    assert len(cf.api_requests()) == 2
+    panel.wait_line("getZones() is still running: press ignored")
+    panel.wait_line(re.compile(r"^config entry: example\.test$"))
+    wait_until(lambda: len(zone_entries(panel)) == 6, what="the four zones")
+    assert len(cf.api_requests()) == 1
+    # Disabled while the request ran, enabled again once it ended.
+    wait_until(lambda: [r["ActionType"] for r in panel.program.actions()
+                        if r["WidgetId"] == button][1:] == ["Disable", "Enable"] or None, what="Disable, Enable")
 
 
 def test_wrong_credentials_name_the_errors(sandbox, cf):
@@ -101,6 +106,16 @@ def open_zone(panel: Panel, domain, zone_id, key, email):
                         ("CF_API_EMAIL", email)):
         panel.ui.set(tree.one(name, zones), value)
     panel.press(tree.one("Load Cloudflare DNS zonefile"))
+
+
+def wait_filled(panel: Panel, zone_id):
+    """Until the zone pick has set the Zones tab's last entry (its callback
+    sets the four one after the other)."""
+    tree = panel.tree()
+    zones = tree.tab("Zones")
+    for name in ("CF_API_ZONEID", "CF_API_EMAIL"):
+        wait_until(lambda: panel.ui.node(tree.one(name, zones))["S"] or None, what=f"{name} filled")
+    assert panel.ui.node(tree.one("CF_API_ZONEID", zones))["S"] == zone_id
 
 
 def rows_of(tree, tab) -> list:
@@ -135,6 +150,12 @@ def test_loading_a_zone_shows_its_records(sandbox, cf):
     lines = panel.app_lines()
     first = next(l for l in lines if l.startswith("getZonefile() worked "))
     record_id = first.split("{[{", 1)[1].split()[0]
+    status = tree.one("status", tab)
+    wait_until(lambda: panel.ui.node(status)["S"] == "6 records" or None, what="the count")
+    # The tab's "New record" and the Zones tab's Load button are enabled again last.
+    for button in (tree.one("New record", tab), tree.one("Load Cloudflare DNS zonefile")):
+        wait_until(lambda: [r["ActionType"] for r in panel.program.actions() if r["WidgetId"] == button][-1]
+                   == "Enable" or None, what="the buttons enabled")
     before = len(panel.program.actions())
     panel.press(tree.named("Load", tab)[0])
     panel.wait_line(f"save stuff to cloudflare for {record_id}")
@@ -155,6 +176,11 @@ def test_a_failed_or_empty_zone_keeps_the_header_row(sandbox, cf):
     tree = panel.tree()
     tab = tree.tab("")
     assert rows_of(tree, tab) == [["RR type", "hostname", "Proxy", "TTL", "Value", "Save"]]
+    # The tab says why; "worked" is printed only when it did.
+    failed = [l for l in panel.app_lines() if l.startswith("getZonefile() the API answered with errors: ")]
+    status = tree.one("status", tab)
+    wait_until(lambda: panel.ui.node(status)["S"] == "Loading failed: " + failed[0] or None, what="the label")
+    assert not any(l.startswith("getZonefile() worked") for l in panel.app_lines())
 
 
 def test_record_without_ttl_shows_zero(sandbox):
@@ -190,6 +216,14 @@ def test_a_zone_of_250_records_over_three_pages(sandbox, cf):
     tree = panel.wait_tree(lambda t: len(t.named("Load")) >= 3, "the first rows")
     rows = rows_of(tree, tree.tab("example.org"))
     assert [r[1] for r in rows[1:4]] == [f"host{i}.example.org" for i in range(3)]
+    # The tab says how far the rows have come (a text every second at most).
+    status = tree.one("status", tree.tab("example.org"))
+    texts = lambda: [r["S"] for r in panel.program.actions() if r["WidgetId"] == status and r["ActionType"] == "SetText"]
+    wait_until(lambda: len(texts()) >= 3 or None, what="a second progress text")
+    progress = texts()
+    assert progress[:2] == ["Loading \u2026", "Loading \u2026 0 of 250 records"]
+    n = int(re.fullmatch(r"Loading \u2026 (\d+) of 250 records", progress[2]).group(1))
+    assert 0 < n < 250
 
 
 def test_a_silent_server_ends_in_the_time_out_line(sandbox, tmp_path):
@@ -216,9 +250,9 @@ def test_the_key_is_never_in_clear_with_every_log_switch_on(sandbox, cf):
     tree = panel.tree()
     ui.set(tree.one("zone"), "example.com")
     panel.wait_line(re.compile(r"^custom dropdown\(\) a = example\.com "))
+    wait_filled(panel, ZONES["example.com"])
     panel.press(tree.one("Load Cloudflare DNS zonefile"))
-    # The entries may still be empty here, so the API may refuse the query.
-    panel.wait_line(re.compile(r"^getZonefile\(\) (worked |the API answered )"))
+    panel.wait_line(re.compile(r"^getZonefile\(\) worked "))
     panel.press(tree.one("cloudflare example.com"))
     dialog = panel.wait_tree(lambda t: t.named("Save", t.named("cloudflare example.com API")[0])
                              if t.named("cloudflare example.com API") else None, "the dialog")

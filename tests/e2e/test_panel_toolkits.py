@@ -1,8 +1,9 @@
-"""The panel's user path through the console toolkit against cf-sandbox:
-credentials typed, "getZones()", a zone picked and loaded, the dialog used and
-saved, the main window closed (status 0), konsel under tmux (the graphical
-toolkit's path is test_panel_vistrel.py). Captures go to BREL_SCREENSHOTS when
-it names a folder."""
+"""The panel's user path through the console toolkit against cf-sandbox, with
+the credentials in the configuration file only: the zone picked and loaded, a
+record created, changed and deleted from the zone tab's dialog, the main
+window closed (status 0), konsel under tmux (the graphical toolkit's path is
+test_panel_vistrel.py). Captures go to BREL_SCREENSHOTS when it names a
+folder."""
 
 import re
 
@@ -20,8 +21,12 @@ def konsel_path(sandbox, cf):
     if not sandbox.built_toolkit("konsel").exists():
         pytest.skip("konsel is not built")
     sandbox.place("konsel")
-    term = Terminal(sandbox, width=120, height=45)
+    term = Terminal(sandbox, width=120, height=64)  # the whole dialog, without the log
     try:
+        config = sandbox.home / ".config" / "brel" / "cloudflare"
+        config.parent.mkdir(parents=True, exist_ok=True)
+        config.write_text(f"example.com {ZONE_ID} {cf.key} {cf.email}\n")
+        # No CF_API_* credentials: konsel_env passes only what it is given.
         env = konsel_env(sandbox, {"CF_API_ENDPOINT": cf.info["CF_API_ENDPOINT"],
                                    "CURL_CA_BUNDLE": cf.info["CURL_CA_BUNDLE"]})
         # Standard output (the deep dump of the zone list) goes to a file: on the
@@ -62,37 +67,46 @@ def highlighted(term):
     return m.group(1) if m else None
 
 
+def replace_text(term, widget, old, new, label):
+    """Types new over old in the combo box (each key is an edit), until the
+    row labelled label shows it: on a loaded machine a Tab of focus() may
+    still be on its way when the bar shows the widget, and the keys then go
+    to the next one (whose text the program writes again)."""
+    shown = re.compile(re.escape(label) + r"\s+\[" + re.escape(new) + r"\s")
+    for _ in range(3):
+        focus(term, widget)
+        term.keys("End", *["BSpace"] * len(old))
+        term.type(new)
+        try:
+            return term.wait_screen(shown, timeout=5 * SCALE)
+        except AssertionError:
+            continue
+    raise AssertionError(f"{widget} never showed {new!r}:\n{term.screen()}")
+
+
+def pick(term, widget, downs):
+    """Opens the list of the widget and picks the entry downs below the first."""
+    focus(term, widget)
+    term.keys("Enter")
+    term.keys("Home", *["Down"] * downs, "Enter")
+
+
+def save(term, label="[ Save ]"):
+    from tmux import find_cell
+    term.click(*find_cell(term.screen(), label))
+
+
 def test_konsel_user_path(sandbox, cf):
     for term in konsel_path(sandbox, cf):
         term.wait_screen("[ cloudflare example.com ]", timeout=60 * SCALE)
-        # The debug tab comes last: the drop-down has its two samples by then.
+        # The debug tab comes last: the drop-down has its entries by then.
         term.wait_screen(re.compile(r"Get Zones\s+Zones\s+debug"), timeout=60 * SCALE)
-        focus(term, "Textbox: CF_API_KEY")
-        term.type(cf.key)
-        term.wait_screen("[" + "*" * min(len(cf.key), 20))
-        focus(term, "Textbox: CF_API_EMAIL")
-        term.type(cf.email)
-        term.wait_screen(cf.email)
-        focus(term, "Button: getZones()")
-        term.keys("Enter")
-        wait_until(lambda: cf.api_requests(), what="the zone list request")
 
+        # The zone from the configuration file: example.net, example.com, example.org.
         focus(term, "Tab: Zones")
         term.keys("Enter")
-        focus(term, "Dropdown: zone")
-        # The list: the two samples, then the four zones of the answer; the
-        # highlight moves down until it is on the queried example.com.
-        wait_until(lambda: "zonedrop.AddText: example.test" in term.screen() or None, what="the zones added")
-        term.keys("Enter")
-        term.wait_screen("│example.test")
-        term.keys("Home")
-        wait_until(lambda: highlighted(term) == "example.net" or None, what="the first entry highlighted")
-        for want in ("example.org", "example.com"):
-            term.keys("Down")
-            wait_until(lambda: highlighted(term) == want or None, what=f"{want} highlighted")
-        term.keys("Enter")
+        pick(term, "Dropdown: zone", 1)
         term.wait_screen(ZONE_ID[-20:])
-        # The e-mail entry is the last of the four the pick fills.
         screen = term.wait_screen(re.compile(r"Email\s+\[" + re.escape(cf.email)))
         assert "[" + "*" * 20 in screen and cf.key[:12] not in screen
         focus(term, "Button: Load Cloudflare DNS zonefile")
@@ -100,32 +114,51 @@ def test_konsel_user_path(sandbox, cf):
         term.wait_screen(re.compile(r"\bexample\.com\s*$", re.M), timeout=30 * SCALE)
         focus(term, "Tab: example.com")
         term.keys("Enter")
-        screen = term.wait_screen('"v=spf1 mx -all"', timeout=30 * SCALE)  # the last row
+        term.wait_screen('"v=spf1 mx -all"', timeout=30 * SCALE)  # the last row
+        screen = term.wait_screen("6 records", timeout=30 * SCALE)
         (shots_dir(sandbox) / "panel-konsel-zone.txt").write_text(screen)
 
-        focus(term, "Tab: Get Zones")
-        term.keys("Enter")
-        focus(term, "Button: cloudflare example.com")
+        focus(term, "Button: New record")
         term.keys("Enter")
         term.wait_screen("Create a new DNS Resource Record (rr)")
-        term.wait_screen("[ Save ]", timeout=30 * SCALE)  # the whole dialog
-        focus(term, "Dropdown: proxy")
-        term.keys("Enter")
-        term.wait_screen("│On")
-        term.keys("Home", "Enter")
-        term.wait_screen("││URL: https://")  # the request in the "curl" box
-        # Tab stays inside the "curl" text box (it edits), so Save is clicked.
-        from tmux import find_cell
-        term.click(*find_cell(term.screen(), "[ Save ]"))
-        wait_until(lambda: posted(cf), what="the record creation request")
-        # The dialog sends CF_API_KEY and CF_API_EMAIL of the environment, unset
-        # here (the key was typed): the API's refusal is shown re-indented.
-        screen = term.wait_screen('││    "errors": [', timeout=30 * SCALE)
-        (shots_dir(sandbox) / "panel-konsel-dialog.txt").write_text(screen)
-        assert '"proxied": true' in posted(cf)[0]["body"]
+        term.keys("F4")  # the log pane off: the screen is the dialog's
+        term.wait_screen("── log", gone=True)
+        screen = term.wait_screen("[ Delete ]", timeout=30 * SCALE)  # the whole dialog
+        assert "API key from the configuration file" in screen
 
+        # Create: an AAAA record (the type's default) k1 → 2001:db8::77.
+        replace_text(term, "Combobox: name", "www", "k1", "Name (usually the hostname)")
+        replace_text(term, "Combobox: value", "127.0.0.1", "2001:db8::77", "Value")
+        term.wait_screen('"content": "2001:db8::77"')
+        save(term)
+        screen = term.wait_screen("Created AAAA k1.example.com \u2192 2001:db8::77", timeout=30 * SCALE)
+        (shots_dir(sandbox) / "panel-konsel-create.txt").write_text(screen)
+        # The warning the defaults earned (127.0.0.1 for AAAA) went with the edit.
+        assert "The API would refuse" not in screen
+        made = [r for r in posted(cf) if '"name": "k1"' in r["body"]]
+        assert len(made) == 1 and made[0]["auth_ok"] is True
+
+        # Change: the new record is the last entry of "Record" (after "new record" and the six).
+        pick(term, "Dropdown: record", 7)
+        term.wait_screen("││URL: PUT https://")
+        replace_text(term, "Combobox: value", "2001:db8::77", "2001:db8::78", "Value")
+        term.wait_screen('"content": "2001:db8::78"')
+        save(term)
+        screen = term.wait_screen("Updated AAAA k1.example.com \u2192 2001:db8::78", timeout=30 * SCALE)
+        (shots_dir(sandbox) / "panel-konsel-change.txt").write_text(screen)
+
+        # Delete: asked once more, then sent.
+        save(term, "[ Delete ]")
+        term.wait_screen("press Delete again to delete AAAA k1.example.com")
+        save(term, "[ Delete ]")
+        screen = term.wait_screen("Deleted AAAA k1.example.com", timeout=30 * SCALE)
+        (shots_dir(sandbox) / "panel-konsel-delete.txt").write_text(screen)
+        methods = [r["method"] for r in cf.api_requests() if "/dns_records" in r["path"]]
+        assert methods[-3:] == ["POST", "PUT", "DELETE"]
+
+        term.keys("F4")
         term.keys("F8")  # closes the dialog; the program runs on
-        term.wait_screen("[ getZones() ]")
+        term.wait_screen("[ New record ]")
         assert term.status() is None
         term.keys("F8")  # closes the main window: the standard exit
         assert term.wait_exit() == 0

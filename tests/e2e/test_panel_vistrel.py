@@ -1,8 +1,9 @@
 """The panel's user path through the graphical toolkit against cf-sandbox,
-under a virtual X display: credentials typed, "getZones()", a zone picked and
-loaded, the dialog used and saved, the dialog and then the main window closed
-as a window manager closes them (status 0). Screenshots go to BREL_SCREENSHOTS
-when it names a folder. Labelled qt: Qt is not built with the sanitizers."""
+under a virtual X display, with the credentials in the configuration file
+only: the zone picked and loaded, a record created, changed and deleted from
+the zone tab's dialog, the dialog and then the main window closed as a window
+manager closes them (status 0). Screenshots go to BREL_SCREENSHOTS when it
+names a folder. Labelled qt: Qt is not built with the sanitizers."""
 
 import os
 import re
@@ -60,12 +61,14 @@ def test_vistrel_user_path(sandbox, cf, display):
     sandbox.place("vistrel")
     runtime = sandbox.root / "runtime"
     runtime.mkdir(mode=0o700, exist_ok=True)
+    config = sandbox.home / ".config" / "brel" / "cloudflare"
+    config.parent.mkdir(parents=True, exist_ok=True)
+    config.write_text(f"example.com {ZONE_ID} {cf.key} {cf.email}\n")
     geometry = panel_geometry(sandbox.root / "geometry.tsv")
+    # No CF_API_* credentials: sandbox.start passes only what it is given.
     env = {**display.env(), "VISTREL_GEOMETRY": str(geometry.path), "XDG_RUNTIME_DIR": str(runtime),
            "CF_API_ENDPOINT": cf.info["CF_API_ENDPOINT"], "CURL_CA_BUNDLE": cf.info["CURL_CA_BUNDLE"],
-           # As a user of the README sets them: the dialog sends these (the
-           # typed ones below replace the entries' text, filled from them).
-           "CF_API_KEY": cf.key, "CF_API_EMAIL": cf.email}
+           "CF_API_KEY": None, "CF_API_EMAIL": None, "CF_API_TOKEN": None}
     if "ASAN_OPTIONS" in os.environ:  # LeakSanitizer's exit check and Qt's threads do not mix
         env["ASAN_OPTIONS"] = os.environ["ASAN_OPTIONS"] + ":detect_leaks=0"
     p = sandbox.start(PANEL, gui="vistrel", env=env, toolkits=())
@@ -73,51 +76,87 @@ def test_vistrel_user_path(sandbox, cf, display):
     click = lambda name: display.click(*widget(name).centre)
     shots = shots_dir(sandbox)
 
-    widget("Dump all Widgets", shown=False)  # the whole main window
-    for name, text in (("CF_API_KEY", cf.key), ("CF_API_EMAIL", cf.email)):
-        click(name)
-        display.key("ctrl+a")
-        display.type(text)
-    wait_until(lambda: cf.api_requests() == [] or None, what="nothing sent yet")
-    click("getZones()")
-    p.wait_for_line("config entry: example.test")
-    window_shot(display, TITLE, shots / "panel-vistrel-zones.png")
+    def press(name):
+        """Clicks the one shown button called name (the records grid's header
+        has a label "Save" too)."""
+        b = wait_until(lambda: next(iter([w for w in geometry.named(name) if w.kind == "Button" and w.shown]), None),
+                       what=f"the button {name!r}")
+        display.click(*b.centre)
 
+    widget("Dump all Widgets", shown=False)  # the whole main window
     click("Zones")
     click("zone")
-    # The list: the two samples, then the four zones of the answer.
-    display.key("Home", "Down", "Down", "Return")
+    # The list: example.net, the file's example.com, example.org.
+    display.key("Home", "Down", "Return")
     p.wait_for_line(re.compile(r"^custom dropdown\(\) a = example\.com " + ZONE_ID + r" \*+ "))
+    window_shot(display, TITLE, shots / "panel-vistrel-zones.png")
     click("Load Cloudflare DNS zonefile")
     p.wait_for_line(re.compile(r"^getZonefile\(\) worked \{\[\{"))
     wait_until(lambda: len(geometry.named("Load")) == 6 or None, what="six rows")
     click("example.com")
-    widget("Master Save")
+    widget("New record")
     wait_until(lambda: all(w.shown for w in geometry.named("Load")) or None, what="the rows shown")
     window_shot(display, TITLE, shots / "panel-vistrel-records.png")
 
-    click("Get Zones")
-    click("cloudflare example.com")
+    click("New record")
     dialog = "cloudflare example.com API"
-    widget("Save")
-    click("proxy")
-    display.key("Home", "Return")  # "On" is the first entry
-    p.wait_for_line(re.compile(r"^http PUT data = "))
-    click("value")  # the preset 127.0.0.1 is no address for an AAAA record
-    display.key("ctrl+a")
-    display.type("2001:db8::10")
-    p.wait_for_line(re.compile(r"\"content\": \"2001:db8::10\""))  # a line of the body
-    click("name")  # the sample's www is a CNAME, which no other record may join
-    display.key("ctrl+a")
-    display.type("v6")
-    p.wait_for_line(re.compile(r"\"name\": \"v6\""))
-    click("Save")
-    p.wait_for_line("curl() END")
-    assert '"proxied": true' in posted(cf)[0]["body"]
-    wait_until(lambda: any(l.startswith("result = ") for l in p.lines()) or None, what="the answer")
-    assert posted(cf)[0]["auth_ok"] is True  # the environment's key, so the record is made
-    assert any(l.startswith("result = ") and '"success":true' in l for l in p.lines())
-    window_shot(display, dialog, shots / "panel-vistrel-dialog.png")
+    wait_until(lambda: [w for w in geometry.named("Delete") if w.shown] or None, what="the whole dialog")
+
+    def replace(name, text):
+        click(name)
+        display.key("ctrl+a")
+        display.type(text)
+
+    def pixels(name, kind):
+        """The raw pixels of the shown widget called name of that kind."""
+        w = next(w for w in geometry.named(name) if w.kind == kind and w.shown)
+        x, y, width, height = w.box
+        raw = sandbox.root / "crop.rgb"
+        display.tool("import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", "+repage", f"rgb:{raw}")
+        return raw.read_bytes()
+
+    def drawn(press_button):
+        """Presses the button, then waits until the outcome line is drawn anew
+        and Save is drawn enabled again (as before the press)."""
+        # The pointer rests on the button first: a hovered button is drawn
+        # differently, and it stays hovered after the click.
+        b = next(w for w in geometry.named(press_button) if w.kind == "Button" and w.shown)
+        # (--sync would wait for a move that never comes when the pointer is there already)
+        display.tool("xdotool", "mousemove", *map(str, b.centre))
+        save = wait_until(lambda: (lambda a: a if a == pixels("Save", "Button") else None)(pixels("Save", "Button")),
+                          what="Save drawn hovered")
+        line = pixels("outcome", "Label")
+        display.tool("xdotool", "click", "1")
+        wait_until(lambda: pixels("outcome", "Label") != line and pixels("Save", "Button") == save or None,
+                   what="the outcome drawn and Save enabled")
+
+    # Create an AAAA record (the type's default) k1 -> 2001:db8::77.
+    replace("name", "k1")
+    replace("value", "2001:db8::77")
+    p.wait_for_line(re.compile(r"\"content\": \"2001:db8::77\""))
+    drawn("Save")
+    made = [r for r in posted(cf) if '"name": "k1"' in r["body"]]
+    assert len(made) == 1 and made[0]["auth_ok"] is True  # the file's key
+    window_shot(display, dialog, shots / "panel-vistrel-create.png")
+
+    # Change it: the last entry of "Record" (after "new record" and the six).
+    click("record")
+    display.key("End", "Return")
+    p.wait_for_line(re.compile(r"^http PUT url = .*/dns_records/[0-9a-f]+$"))
+    replace("value", "2001:db8::78")
+    p.wait_for_line(re.compile(r"\"content\": \"2001:db8::78\""))
+    drawn("Save")
+    window_shot(display, dialog, shots / "panel-vistrel-change.png")
+
+    # Delete it: asked once more, then sent.
+    line = pixels("outcome", "Label")
+    press("Delete")
+    wait_until(lambda: pixels("outcome", "Label") != line or None, what="the question drawn")
+    assert not any(r["method"] == "DELETE" for r in cf.api_requests())
+    drawn("Delete")
+    methods = [r["method"] for r in cf.api_requests() if "/dns_records" in r["path"]]
+    assert methods[-3:] == ["POST", "PUT", "DELETE"]
+    window_shot(display, dialog, shots / "panel-vistrel-delete.png")
 
     helper = sandbox.build / "tests" / "wm_close"
     for title, line in ((dialog, "createRR() don't really exit here"), (TITLE, None)):

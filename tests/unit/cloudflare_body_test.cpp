@@ -44,6 +44,35 @@ TEST(RequestBody, EscapesOnlyWhatJSONRequires) {
     }
 }
 
+TEST(RequestBody, RecordFieldsWriteProxiedAndPriorityOnlyWhenSet) {
+    struct Case {
+        const char* name;
+        cloudflare::RecordFields fields;
+        const char* written;
+    };
+    const std::vector<Case> cases = {
+        {"as the preset dialog",
+         {"127.0.0.1", "www", "AAAA", 3600, false, std::nullopt},
+         R"({"content": "127.0.0.1", "name": "www", "type": "AAAA", "ttl": 3600, "proxied": false, )"
+         R"("comment": "BREL DNS Control Panel"})"},
+        {"MX with a priority, no proxied",
+         {"mail.example.com", "@", "MX", 1, std::nullopt, 10},
+         R"({"content": "mail.example.com", "name": "@", "type": "MX", "ttl": 1, "priority": 10, )"
+         R"("comment": "BREL DNS Control Panel"})"},
+        {"TXT: neither",
+         {"v=spf1 -all", "t", "TXT", 86400, std::nullopt, std::nullopt},
+         R"({"content": "v=spf1 -all", "name": "t", "type": "TXT", "ttl": 86400, )"
+         R"("comment": "BREL DNS Control Panel"})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(cloudflare::RequestBody(c.fields), c.written);
+    }
+    // The old form is the new one with proxied set.
+    EXPECT_EQ(cloudflare::RequestBody("a", "b", "A", 60, true),
+              cloudflare::RequestBody(cloudflare::RecordFields{"a", "b", "A", 60, true, std::nullopt}));
+}
+
 TEST(MaskedKey, OneAsteriskPerCharacter) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"", ""},

@@ -11,6 +11,7 @@
 #include <memory>
 #include <system_error>
 
+#include "gui/examples/cloudflare/credentials.hpp"
 #include "gui/examples/cloudflare/settings.hpp"
 #include "gui/log/log.hpp"
 
@@ -76,7 +77,12 @@ void handleLine(std::string_view line, ZoneMap& map, LinePrinter print) {
     c->zoneID = std::move(fields[1]);
     c->auth = std::move(fields[2]);
     c->email = std::move(fields[3]);
+    c->fromConfigFile = true;
     print(gui::logfmt::join("readFileLineByLine() =", c->domain, c->zoneID, maskedKey(c->auth), c->email));
+    // "-" for the address marks the key as an API token.
+    if (c->email == tokenEmailWord) {
+        c->email.clear();
+    }
     map.store(std::move(c));
 }
 

@@ -7,6 +7,8 @@
 #include "cloudflare/endpoint.hpp"
 #include "cloudflare/json.hpp"
 #include "cloudflare/printable.hpp"
+#include "gui/examples/cloudflare/outcome.hpp"
+#include "gui/examples/cloudflare/record_form.hpp"
 #include "gui/examples/cloudflare/report.hpp"
 #include "gui/examples/cloudflare/settings.hpp"
 #include "gui/examples/cloudflare/widgets.hpp"
@@ -24,41 +26,334 @@ namespace {
 // second press must still be refused.
 bool building = false;  // guarded by CFdialogLock
 
-std::string env(const char* name) {
-    const char* v = std::getenv(name);
-    return v == nullptr ? std::string() : std::string(v);
+constexpr std::string_view newRecordEntry = "new record";
+// The zone tab's default TTL: the one the preset dialog always sends.
+constexpr std::int64_t defaultTTL = 3600;
+
+std::string recordEntryText(const cloudflare::RecordEntry& e) {
+    return e.Type + " " + e.Name + " " + e.Content;
 }
 
 void editCallback() { (void)CreateCurlRR(); }
 
-void saveCallback() {
-    const auto [url, body] = CreateCurlRR();
-    const std::string answer = curl(url, body);
+// Edits run on tasks of their own, so their widget changes can arrive out
+// of order. Whoever changes a widget checks afterwards that CFdialog still
+// holds what it showed and shows the newer value if not: the widget ends
+// with the latest value whatever the order.
+void showLatest(gui::Node* n, std::string RRT::*field, std::string text) {
+    while (n != nullptr) {
+        n->SetText(text);
+        const std::lock_guard lock(CFdialogLock);
+        if (CFdialog.*field == text) {
+            return;
+        }
+        text = CFdialog.*field;
+    }
+}
+
+void offerLatest(gui::Node* n, bool RRT::*field, bool on) {
+    while (n != nullptr) {
+        on ? n->Enable() : n->Disable();
+        const std::lock_guard lock(CFdialogLock);
+        if (CFdialog.*field == on) {
+            return;
+        }
+        on = CFdialog.*field;
+    }
+}
+
+// What one request of the dialog needs, read under the lock at its start.
+struct Request {
+    gui::Node* window = nullptr;
     gui::Node* result = nullptr;
+    gui::Node* outcome = nullptr;
+    gui::Node* save = nullptr;
+    gui::Node* del = nullptr;
+    Credentials creds;
+};
+
+// Marks the dialog busy; none when a request of it already runs, so a
+// second press sends nothing.
+std::optional<Request> begin() {
+    const std::lock_guard lock(CFdialogLock);
+    RRT& d = CFdialog;
+    if (d.busy || d.cloudflareW == nullptr) {
+        return std::nullopt;
+    }
+    d.busy = true;
+    return Request{d.cloudflareW, d.resultNode, d.outcomeNode, d.saveNode, d.deleteNode, d.creds};
+}
+
+// Ends a request. Its answer goes to the boxes of the dialog that sent it:
+// a dialog opened since then starts with its own placeholder.
+// request: the request text the outcome is about (empty: the one shown now).
+void finish(const Request& rq, const std::string& answer, const std::string& outcome,
+            const std::string& request = {}) {
+    bool current = false;
+    bool picked = false;
     {
         const std::lock_guard lock(CFdialogLock);
-        result = CFdialog.resultNode;
+        current = CFdialog.cloudflareW == rq.window;
+        if (current) {
+            CFdialog.busy = false;
+            CFdialog.Outcome = outcome;
+            CFdialog.OutcomeRequest = request.empty() ? CFdialog.Curl : request;
+            picked = !CFdialog.RecordID.empty();
+        }
     }
-    if (result != nullptr) {
-        result->SetText(answer);
+    if (rq.result != nullptr) {
+        rq.result->SetText(answer);
     }
+    // The buttons come back before the outcome line: once the line is there,
+    // the dialog takes the next press.
+    if (current && rq.save != nullptr) {
+        rq.save->Enable();
+    }
+    if (current && rq.del != nullptr && picked) {
+        rq.del->Enable();
+    }
+    if (current) {
+        showLatest(rq.outcome, &RRT::Outcome, outcome);
+    } else if (rq.outcome != nullptr) {
+        rq.outcome->SetText(outcome);
+    }
+}
+
+void disable(const Request& rq) {
+    if (rq.save != nullptr) {
+        rq.save->Disable();
+    }
+    if (rq.del != nullptr) {
+        rq.del->Disable();
+    }
+}
+
+// Sends one request with the dialog's credentials, printing the Part's lines.
+cloudflare::PostResult send(RecordAction action, const std::string& url, const std::string& body,
+                            const Credentials& creds) {
+    gui::LogLine("curl() START");
+    if (url.empty()) {
+        gui::LogLine(noEndpointLine("curl()"));
+        return {std::nullopt, cloudflare::Failure{cloudflare::Step::Building, "no API endpoint"}, 0};
+    }
+    if (creds.empty()) {
+        // An empty key header only earns a refusal the user cannot read.
+        const std::string why =
+            "no API key or token: set CF_API_KEY and CF_API_EMAIL, or CF_API_TOKEN, "
+            "or open the dialog from a zone loaded with its key";
+        gui::LogLine("curl() building the request failed:", why);
+        return {std::nullopt, cloudflare::Failure{cloudflare::Step::Building, why}, 0};
+    }
+    cloudflare::Client client;
+    client.setNotice([](const std::string& line) { gui::LogLine("curl()", cloudflare::Printable(line)); });
+    cloudflare::PostResult r;
+    switch (action) {
+        case RecordAction::Create:
+            r = client.CreateRecord(url, body, creds.key, creds.email);
+            break;
+        case RecordAction::Update:
+            r = client.UpdateRecord(url, body, creds.key, creds.email);
+            break;
+        case RecordAction::Delete:
+            r = client.DeleteRecord(url, creds.key, creds.email);
+            break;
+    }
+    if (r.failure) {
+        if (r.failure->step == cloudflare::Step::Building) {
+            gui::LogLine(failureLine("curl()", *r.failure));
+        } else {
+            gui::LogLine(oneLine(r.failure->Error));
+        }
+        return r;
+    }
+    gui::LogLine("result =", cloudflare::Printable(*r.Body));
+    gui::LogLine("curl() END");
+    return r;
+}
+
+std::string answerText(const cloudflare::PostResult& r) {
+    return r.Body ? cloudflare::FormatForDisplay(*r.Body) : std::string();
+}
+
+// A record made or changed here joins the zone's list, so it can be picked
+// to be changed or deleted in turn.
+void remember(const Request& rq, RecordAction action, const cloudflare::PostResult& r) {
+    const std::optional<cloudflare::RecordEntry> made = answeredRecord(r);
+    if (!made) {
+        return;
+    }
+    gui::Node* record = nullptr;
+    {
+        const std::lock_guard lock(CFdialogLock);
+        RRT& d = CFdialog;
+        if (d.cloudflareW != rq.window || d.recordNode == nullptr) {
+            return;
+        }
+        if (action == RecordAction::Update) {
+            for (cloudflare::RecordEntry& e : d.Records) {
+                if (e.ID == made->ID) {
+                    e = *made;
+                }
+            }
+            if (d.Picked && d.Picked->ID == made->ID) {
+                d.Picked = made;
+            }
+        } else {
+            d.Records.push_back(*made);
+        }
+        record = d.recordNode;
+    }
+    // The drop-down keeps its old entries: a changed record is added anew.
+    // Adding makes the entry the shown value; the form still edits what it
+    // edited, so the shown value goes back.
+    const std::string shown = currentText(record);
+    record->AddText(recordEntryText(*made));
+    record->SetText(shown);
+}
+
+void saveCallback() {
+    const std::optional<Request> rq = begin();
+    if (!rq) {
+        gui::LogLine("Save: the dialog's last request is still running");
+        return;
+    }
+    disable(*rq);
+    const auto [url, body] = CreateCurlRR();
+    SentRecord sent;
+    RecordAction action = RecordAction::Create;
+    std::string request;
+    {
+        const std::lock_guard lock(CFdialogLock);
+        sent = {CFdialog.Type, CFdialog.Name, CFdialog.Content};
+        action = CFdialog.RecordID.empty() ? RecordAction::Create : RecordAction::Update;
+        request = CFdialog.Curl;
+    }
+    const cloudflare::PostResult r = send(action, url, body, rq->creds);
+    remember(*rq, action, r);
+    finish(*rq, answerText(r), outcomeLine(action, r, sent), request);
+}
+
+void deleteCallback() {
+    std::string url;
+    std::string ask;
+    SentRecord sent;
+    gui::Node* outcome = nullptr;
+    {
+        const std::lock_guard lock(CFdialogLock);
+        RRT& d = CFdialog;
+        if (d.busy || !d.Picked) {
+            return;
+        }
+        sent = {d.Picked->Type, d.Picked->Name, d.Picked->Content};
+        if (!d.deleteArmed) {
+            d.deleteArmed = true;
+            ask = oneLine("press Delete again to delete " + sent.type + " " + sent.name);
+            d.Outcome = ask;
+            d.OutcomeRequest = d.Curl;
+            outcome = d.outcomeNode;
+        }
+        const std::string& base = cloudflareURL();
+        url = base.empty() ? std::string() : cloudflare::RecordURL(base, d.ID, d.RecordID);
+    }
+    if (!ask.empty()) {
+        showLatest(outcome, &RRT::Outcome, ask);
+        return;
+    }
+    const std::optional<Request> rq = begin();
+    if (!rq) {
+        return;
+    }
+    disable(*rq);
+    gui::LogLine("http DELETE url =", url);
+    const cloudflare::PostResult r = send(RecordAction::Delete, url, {}, rq->creds);
+    const std::string line = outcomeLine(RecordAction::Delete, r, sent);
+    bool deleted = line.starts_with("Deleted");
+    gui::Node* record = nullptr;
+    {
+        const std::lock_guard lock(CFdialogLock);
+        CFdialog.deleteArmed = false;
+        if (deleted && CFdialog.cloudflareW == rq->window) {
+            std::erase_if(CFdialog.Records,
+                          [&](const cloudflare::RecordEntry& e) { return e.ID == CFdialog.RecordID; });
+            CFdialog.RecordID.clear();
+            CFdialog.Picked.reset();
+            record = CFdialog.recordNode;
+        } else {
+            deleted = false;
+        }
+    }
+    if (deleted && record != nullptr) {
+        // The record is gone: Save creates again, as the request now shows.
+        record->SetText(newRecordEntry);
+        (void)CreateCurlRR();
+    }
+    finish(*rq, answerText(r), line);
+}
+
+// Picking an entry of "Record" fills the form from that record.
+void recordPicked() {
+    gui::Node* record = nullptr;
+    {
+        const std::lock_guard lock(CFdialogLock);
+        record = CFdialog.recordNode;
+    }
+    const std::string picked = currentText(record);
+    std::optional<cloudflare::RecordEntry> entry;
+    gui::Node* type = nullptr;
+    gui::Node* name = nullptr;
+    gui::Node* value = nullptr;
+    gui::Node* proxy = nullptr;
+    gui::Node* ttl = nullptr;
+    gui::Node* del = nullptr;
+    bool busy = false;
+    {
+        const std::lock_guard lock(CFdialogLock);
+        RRT& d = CFdialog;
+        for (const cloudflare::RecordEntry& e : d.Records) {
+            if (recordEntryText(e) == picked) {
+                entry = e;
+                break;
+            }
+        }
+        d.Picked = entry;
+        d.RecordID = entry ? entry->ID : std::string();
+        d.deleteArmed = false;
+        type = d.TypeNode;
+        name = d.NameNode;
+        value = d.ValueNode;
+        proxy = d.proxyNode;
+        ttl = d.ttlNode;
+        del = d.deleteNode;
+        busy = d.busy;
+    }
+    if (entry) {
+        type->SetText(entry->Type);
+        name->SetText(entry->Name);
+        value->SetText(entry->Content);
+        proxy->SetText(entry->Proxied ? "On" : "Off");
+        ttl->SetText(ttlChoiceText(entry->TTL));
+    }
+    if (del != nullptr && !busy) {
+        entry ? del->Enable() : del->Disable();
+    }
+    (void)CreateCurlRR();
 }
 
 // A combo box or drop-down of the grid: entries, then the callback, then the
 // initial text.
 gui::Node* choice(gui::Node* grid, std::string_view label, bool dropdown, std::string_view name,
-                  std::initializer_list<std::string_view> entries, std::string_view initial,
-                  gui::Node* RRT::*slot) {
+                  const std::vector<std::string>& entries, std::string_view initial, gui::Node* RRT::*slot,
+                  std::function<void()> callback = editCallback) {
     grid->NewLabel(label);
     gui::Node* n = dropdown ? grid->NewDropdown(name) : grid->NewCombobox(name);
     {
         const std::lock_guard lock(CFdialogLock);
         CFdialog.*slot = n;
     }
-    for (std::string_view e : entries) {
+    for (const std::string& e : entries) {
         n->AddText(e);
     }
-    n->SetCustom(editCallback);
+    n->SetCustom(std::move(callback));
     n->SetText(initial);
     return n;
 }
@@ -75,9 +370,8 @@ gui::Node* fixedLabel(gui::Node* grid, std::string_view label, std::string_view 
     return n;
 }
 
-}  // namespace
-
-void CreateRR(gui::Node* parent, std::string_view zone, std::string_view zoneID) {
+void build(gui::Node* parent, std::string_view zone, std::string_view zoneID, const Credentials& creds,
+           const std::vector<cloudflare::RecordEntry>* records) {
     bool refused = false;
     {
         const std::lock_guard lock(CFdialogLock);
@@ -90,12 +384,28 @@ void CreateRR(gui::Node* parent, std::string_view zone, std::string_view zoneID)
         gui::LogLine("createRR() the cloudflare window already exists");
         return;
     }
+    const bool tab = records != nullptr;
 
     gui::Node* window = parent->NewWindow("cloudflare " + std::string(zone) + " API");
     {
         const std::lock_guard lock(CFdialogLock);
-        CFdialog.cloudflareW = window;
-        CFdialog.ID = std::string(zoneID);
+        RRT& d = CFdialog;
+        d.cloudflareW = window;
+        d.ID = std::string(zoneID);
+        d.Zone = std::string(zone);
+        d.creds = creds;
+        d.busy = false;
+        d.Records = tab ? *records : std::vector<cloudflare::RecordEntry>{};
+        d.RecordID.clear();
+        d.Picked.reset();
+        d.deleteArmed = false;
+        d.Warning.clear();
+        d.Curl.clear();
+        d.OutcomeRequest.clear();
+        d.Outcome.clear();
+        d.proxyOffered = true;
+        d.priorityOffered = true;
+        d.recordNode = d.priorityNode = d.warningNode = d.outcomeNode = d.deleteNode = d.ttlNode = nullptr;
     }
     window->SetCustom([window] {
         gui::LogLine("createRR() don't really exit here");
@@ -111,26 +421,60 @@ void CreateRR(gui::Node* parent, std::string_view zone, std::string_view zoneID)
     gui::Node* grid = group->NewGrid("gridnuts", 2, 3);
     fixedLabel(grid, "zone", "zone", zone, &RRT::zoneNode);
     fixedLabel(grid, "zone ID", "zoneID", zoneID, &RRT::zoneIdNode);
-    fixedLabel(grid, "shell env $CF_API_EMAIL", "type", env("CF_API_EMAIL"), &RRT::emailNode);
-    fixedLabel(grid, "shell env $CF_API_KEY", "type", maskedKey(env("CF_API_KEY")), &RRT::apiNode);
+    fixedLabel(grid, creds.emailLabel, "type", creds.email, &RRT::emailNode);
+    fixedLabel(grid, creds.keyLabel, "type", maskedKey(creds.key), &RRT::apiNode);
+    if (tab) {
+        std::vector<std::string> entries{std::string(newRecordEntry)};
+        for (const cloudflare::RecordEntry& e : *records) {
+            entries.push_back(recordEntryText(e));
+        }
+        choice(grid, "Record", true, "record", entries, newRecordEntry, &RRT::recordNode, recordPicked);
+    }
     choice(grid, "Record Type", false, "type", {"A", "AAAA", "CNAME", "TXT", "MX", "NS"}, "AAAA",
            &RRT::TypeNode);
     choice(grid, "Name (usually the hostname)", false, "name", {"www", "mail", "git", "go", "blog", "ns1"},
            "www", &RRT::NameNode);
     choice(grid, "Cloudflare Proxy", true, "proxy", {"On", "Off"}, "Off", &RRT::proxyNode);
-    choice(grid, "Value", false, "value", {"127.0.0.1", sampleIPv6, sampleHostname}, "127.0.0.1",
-           &RRT::ValueNode)
+    gui::Node* priority = nullptr;
+    if (tab) {
+        std::vector<std::string> ttls;
+        for (const TTLChoice& c : ttlChoices()) {
+            ttls.emplace_back(c.label);
+        }
+        choice(grid, "TTL", true, "ttl", ttls, ttlChoiceText(defaultTTL), &RRT::ttlNode);
+        priority = choice(grid, "Priority (MX)", false, "priority", {"10", "20"}, "", &RRT::priorityNode);
+    }
+    choice(grid, "Value", false, "value", {"127.0.0.1", std::string(sampleIPv6), std::string(sampleHostname)},
+           "127.0.0.1", &RRT::ValueNode)
         ->Expand();
+    if (priority != nullptr) {
+        // Offered for MX only; the form starts as AAAA.
+        priority->Disable();
+        const std::lock_guard lock(CFdialogLock);
+        CFdialog.priorityOffered = false;
+    }
 
+    gui::Node* warning = nullptr;
+    if (tab) {
+        warning = group->NewLabel("warning");
+        warning->SetText("");
+    }
     group->NewLabel("curl");
     gui::Node* curlBox = group->NewTextbox("curl");
     {
         const std::lock_guard lock(CFdialogLock);
         CFdialog.curlNode = curlBox;
+        CFdialog.warningNode = warning;
     }
     curlBox->SetCustom(editCallback);
     curlBox->SetText("put the curl text here");
 
+    if (tab) {
+        gui::Node* outcome = group->NewLabel("outcome");
+        outcome->SetText("");
+        const std::lock_guard lock(CFdialogLock);
+        CFdialog.outcomeNode = outcome;
+    }
     gui::Node* result = group->NewTextbox("result");
     {
         const std::lock_guard lock(CFdialogLock);
@@ -144,6 +488,12 @@ void CreateRR(gui::Node* parent, std::string_view zone, std::string_view zoneID)
         CFdialog.saveNode = save;
     }
     save->Disable();
+    if (tab) {
+        gui::Node* del = group->NewButton("Delete", deleteCallback);
+        del->Disable();  // until a record is picked
+        const std::lock_guard lock(CFdialogLock);
+        CFdialog.deleteNode = del;
+    }
 
     group->Pad();
     grid->Pad();
@@ -153,19 +503,60 @@ void CreateRR(gui::Node* parent, std::string_view zone, std::string_view zoneID)
     building = false;
 }
 
+// The zone tab's extra state, brought in line with the type chosen.
+struct FormChanges {
+    std::optional<bool> proxy;     // enable (true) or disable the proxy choice
+    std::optional<bool> priority;  // likewise the priority
+    std::optional<std::string> warning;
+    bool clearOutcome = false;
+};
+
+}  // namespace
+
+Credentials dialogCredentials(const std::optional<Credentials>& zone) {
+    if (auto env = environmentCredentials()) {
+        return *env;
+    }
+    if (zone && !zone->empty()) {
+        return *zone;
+    }
+    // Nothing anywhere: the labels the environment's variables would have.
+    return Credentials{"", "", "shell env $CF_API_EMAIL", "shell env $CF_API_KEY"};
+}
+
+void CreateRR(gui::Node* parent, std::string_view zone, std::string_view zoneID,
+              const std::optional<Credentials>& zoneCreds) {
+    build(parent, zone, zoneID, dialogCredentials(zoneCreds), nullptr);
+}
+
+void CreateRR(gui::Node* parent, const DialogZone& zone) {
+    build(parent, zone.domain, zone.zoneID, dialogCredentials(zone.creds), &zone.records);
+}
+
 std::pair<std::string, std::string> CreateCurlRR() {
     gui::Node* save = nullptr;
+    bool busy = false;
     {
         const std::lock_guard lock(CFdialogLock);
         save = CFdialog.saveNode;
+        busy = CFdialog.busy;
     }
-    if (save != nullptr) {
+    // A running request keeps Save disabled until it ends.
+    if (save != nullptr && !busy) {
         save->Enable();
     }
 
     std::string url;
     std::string body;
+    std::string method;
+    cloudflare::Formatted pretty;
+    std::string curlText;
     gui::Node* curlBox = nullptr;
+    gui::Node* proxy = nullptr;
+    gui::Node* priority = nullptr;
+    gui::Node* warning = nullptr;
+    gui::Node* outcome = nullptr;
+    FormChanges changes;
     {
         const std::lock_guard lock(CFdialogLock);
         RRT& d = CFdialog;
@@ -181,51 +572,91 @@ std::pair<std::string, std::string> CreateCurlRR() {
         if (d.ValueNode != nullptr) {
             d.Content = d.ValueNode->GetText();
         }
-        d.Ttl = "3600";
         const std::string& base = cloudflareURL();
-        url = base.empty() ? std::string() : cloudflare::RecordCreateURL(base, d.ID);
-        body = cloudflare::RequestBody(d.Content, d.Name, d.Type, 3600, d.ProxyS == "true");
+        if (d.ttlNode == nullptr) {
+            d.Ttl = "3600";
+            url = base.empty() ? std::string() : cloudflare::RecordCreateURL(base, d.ID);
+            body = cloudflare::RequestBody(d.Content, d.Name, d.Type, 3600, d.ProxyS == "true");
+        } else {
+            const std::int64_t ttl = ttlFromText(d.ttlNode->GetText()).value_or(defaultTTL);
+            d.Ttl = std::to_string(ttl);
+            d.Priority = d.priorityNode == nullptr ? std::string() : d.priorityNode->GetText();
+            cloudflare::RecordFields f{d.Content, d.Name, d.Type, ttl, std::nullopt, std::nullopt};
+            const bool canProxy = proxiable(d.Type);
+            if (canProxy) {
+                f.proxied = d.ProxyS == "true";
+            }
+            if (takesPriority(d.Type)) {
+                f.priority = priorityFromText(d.Priority);
+            }
+            body = cloudflare::RequestBody(f);
+            if (!base.empty()) {
+                url = d.RecordID.empty() ? cloudflare::RecordCreateURL(base, d.ID)
+                                         : cloudflare::RecordURL(base, d.ID, d.RecordID);
+            }
+            method = d.RecordID.empty() ? "" : "PUT ";
+            if (canProxy != d.proxyOffered) {
+                d.proxyOffered = canProxy;
+                changes.proxy = canProxy;
+            }
+            if (takesPriority(d.Type) != d.priorityOffered) {
+                d.priorityOffered = takesPriority(d.Type);
+                changes.priority = d.priorityOffered;
+            }
+            std::string w = refusalWarning(d.Type, d.Name, d.Content, d.Priority, d.Zone);
+            if (w != d.Warning) {
+                d.Warning = w;
+                changes.warning = std::move(w);
+            }
+        }
+        pretty = cloudflare::formatJSON(body);
+        curlText = "URL: " + method + url + "\n" + pretty.Text;
+        // An edit that changed the request after a Save or a first Delete
+        // press: the outcome no longer describes the form, and Delete asks
+        // again. An edit's task that ends only after the Save (with the
+        // request the Save sent) changes neither.
+        if (d.ttlNode != nullptr && curlText != d.OutcomeRequest) {
+            d.deleteArmed = false;
+            if (!d.Outcome.empty() && !d.busy) {
+                d.Outcome.clear();
+                changes.clearOutcome = true;
+            }
+        }
+        d.Curl = curlText;
         curlBox = d.curlNode;
+        proxy = d.proxyNode;
+        priority = d.priorityNode;
+        warning = d.warningNode;
+        outcome = d.outcomeNode;
+    }
+
+    if (changes.proxy) {
+        offerLatest(proxy, &RRT::proxyOffered, *changes.proxy);
+    }
+    if (changes.priority) {
+        offerLatest(priority, &RRT::priorityOffered, *changes.priority);
+    }
+    if (changes.warning) {
+        showLatest(warning, &RRT::Warning, *changes.warning);
+    }
+    if (changes.clearOutcome) {
+        showLatest(outcome, &RRT::Outcome, "");
     }
 
     gui::LogLine("http PUT url =", url);
-    const cloudflare::Formatted pretty = cloudflare::formatJSON(body);
     gui::LogLine("http URL =", url);
     gui::LogLine("http PUT data =", pretty.Text);
-    if (curlBox != nullptr) {
-        curlBox->SetText("URL: " + url + "\n" + pretty.Text);
-    }
+    showLatest(curlBox, &RRT::Curl, curlText);
     return {url, body};
 }
 
 std::string curl(const std::string& url, const std::string& body) {
-    const std::string key = env("CF_API_KEY");
-    gui::Node* emailLabel = nullptr;
+    Credentials creds;
     {
         const std::lock_guard lock(CFdialogLock);
-        emailLabel = CFdialog.emailNode;
+        creds = CFdialog.creds;
     }
-    const std::string email = currentText(emailLabel);
-
-    gui::LogLine("curl() START");
-    if (url.empty()) {
-        gui::LogLine(noEndpointLine("curl()"));
-        return {};
-    }
-    cloudflare::Client client;
-    client.setNotice([](const std::string& line) { gui::LogLine("curl()", cloudflare::Printable(line)); });
-    const cloudflare::PostResult r = client.CreateRecord(url, body, key, email);
-    if (r.failure) {
-        if (r.failure->step == cloudflare::Step::Building) {
-            gui::LogLine(failureLine("curl()", *r.failure));
-        } else {
-            gui::LogLine(oneLine(r.failure->Error));
-        }
-        return {};
-    }
-    gui::LogLine("result =", cloudflare::Printable(*r.Body));
-    gui::LogLine("curl() END");
-    return cloudflare::FormatForDisplay(*r.Body);
+    return answerText(send(RecordAction::Create, url, body, creds));
 }
 
 }  // namespace panel

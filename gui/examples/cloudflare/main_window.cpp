@@ -1,12 +1,16 @@
 #include "gui/examples/cloudflare/main_window.hpp"
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cloudflare/printable.hpp"
 #include "gui/event_loop.hpp"
+#include "gui/examples/cloudflare/credentials.hpp"
 #include "gui/examples/cloudflare/dialog.hpp"
 #include "gui/examples/cloudflare/queries.hpp"
 #include "gui/examples/cloudflare/records_view.hpp"
@@ -30,6 +34,62 @@ constexpr std::string_view configHelp =
 std::string env(const char* name) {
     const char* v = std::getenv(name);
     return v == nullptr ? std::string() : std::string(v);
+}
+
+// Runs a button's request with the button disabled, and refuses a press
+// while the last one still runs, so one press is one request.
+class OneAtATime {
+public:
+    void run(gui::Node* button, const std::function<void()>& request) {
+        if (running_.exchange(true)) {
+            gui::LogLine(button == nullptr ? "" : button->Name, "is still running: press ignored");
+            return;
+        }
+        if (button != nullptr) {
+            button->Disable();
+        }
+        request();
+        if (button != nullptr) {
+            button->Enable();
+        }
+        running_ = false;
+    }
+
+private:
+    std::atomic<bool> running_{false};
+};
+
+// Never destroyed: a callback may still run while the process ends.
+OneAtATime& zonesRequest() {
+    static auto* const r = new OneAtATime;
+    return *r;
+}
+OneAtATime& loadRequest() {
+    static auto* const r = new OneAtATime;
+    return *r;
+}
+
+// The preset zone: the configuration file's first entry when it has one.
+struct Preset {
+    std::string domain{presetDomain};
+    std::string zoneID{presetZoneID};
+    std::optional<Credentials> creds;
+};
+
+Preset presetZone() {
+    Preset p;
+    const std::string first = config().firstDomain();
+    if (first.empty()) {
+        return p;
+    }
+    if (const auto c = config().find(first); c && c->fromConfigFile) {
+        p.domain = c->domain;
+        p.zoneID = c->zoneID;
+        if (!c->auth.empty()) {
+            p.creds = zoneCredentials(c->auth, c->email, Source::ConfigFile);
+        }
+    }
+    return p;
 }
 
 void setText(const std::atomic<gui::Node*>& handle, std::string_view text) {
@@ -78,20 +138,24 @@ void makeConfigTab(gui::Node* window) {
     gui::Node* grid = group->NewGrid("credsGrid", 2, 4);
     grid->NewLabel("Auth Key");
     gui::Node* key = grid->NewPasswordEntry("CF_API_KEY");
-    key->SetText(env("CF_API_KEY"));
+    // A token from the environment goes where the key goes, with no address.
+    const std::optional<Credentials> fromEnv = environmentCredentials();
+    key->SetText(fromEnv ? fromEnv->key : std::string());
     grid->NewLabel("Email");
     gui::Node* email = grid->NewEntryLine("CF_API_EMAIL");
-    email->SetText(env("CF_API_EMAIL"));
+    email->SetText(fromEnv ? fromEnv->email : env("CF_API_EMAIL"));
     grid->NewLabel("Cloudflare API");
     grid->NewLabel(cloudflareURL());
     grid->Pad();
 
-    vbox->NewButton("getZones()", [key, email] {
+    auto self = std::make_shared<std::atomic<gui::Node*>>(nullptr);
+    *self = vbox->NewButton("getZones()", [key, email, self] {
         gui::LogLine("getZones()");
-        (void)getZones(key->GetText(), email->GetText());
+        zonesRequest().run(self->load(), [&] { (void)getZones(key->GetText(), email->GetText()); });
     });
-    vbox->NewButton("cloudflare " + std::string(presetDomain),
-                    [] { CreateRR(myGui.load(), presetDomain, presetZoneID); });
+    const Preset preset = presetZone();
+    vbox->NewButton("cloudflare " + preset.domain,
+                    [preset] { CreateRR(myGui.load(), preset.domain, preset.zoneID, preset.creds); });
 
     tabBox->Pad();
     tabBox->Margin();
@@ -121,7 +185,12 @@ void showCloudflareCredentials(gui::Node* box) {
         c->zoneID = currentText(zoneWidget.load());
         c->auth = currentText(authWidget.load());
         c->email = currentText(emailWidget.load());
-        loadDNS(c);
+        // The labels of the tab's dialog name the file only when the entries
+        // still hold what the file gave this domain.
+        const auto known = config().find(c->domain);
+        c->fromConfigFile = known && known->fromConfigFile && known->zoneID == c->zoneID &&
+                            known->auth == c->auth && known->email == c->email;
+        loadRequest().run(loadButton.load(), [&] { loadDNS(c); });
     });
 }
 

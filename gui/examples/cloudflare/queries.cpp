@@ -86,20 +86,26 @@ std::optional<cloudflare::DNSRecords> getZones(std::string_view auth, std::strin
     return records;
 }
 
-std::optional<cloudflare::DNSRecords> getZonefile(const configT& c) {
+std::optional<cloudflare::DNSRecords> getZonefile(const configT& c, std::string* why) {
+    const auto failed = [why](std::string line) -> std::optional<cloudflare::DNSRecords> {
+        gui::LogLine(line);
+        if (why != nullptr) {
+            *why = std::move(line);
+        }
+        return std::nullopt;
+    };
     const std::string& base = cloudflareURL();
     const std::string url = base.empty() ? std::string() : cloudflare::RecordListURL(base, c.zoneID);
     gui::LogLine("getZonefile()", Printable(c.domain), Printable(url));
     if (url.empty()) {
-        gui::LogLine(noEndpointLine("getZonefile()"));
-        return std::nullopt;
+        return failed(noEndpointLine("getZonefile()"));
     }
     gui::LogLine("getZonefile() auth, email", maskedKey(c.auth), Printable(c.email));
 
     const cloudflare::Client client = clientFor("getZonefile()");
     const cloudflare::QueryResult r = client.ListRecords(base, c.zoneID, c.auth, c.email);
-    if (!reportQuery("getZonefile()", r)) {
-        return std::nullopt;
+    if (auto line = queryProblem("getZonefile()", r)) {
+        return failed(*line);
     }
     gui::LogLine("getZonefile() worked", cloudflare::RecordsLine(*r.Records));
     return r.Records;

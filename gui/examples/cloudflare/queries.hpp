@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "cloudflare/records.hpp"
@@ -16,7 +17,8 @@ namespace panel {
 // these credentials and a drop-down entry. None when a step failed.
 std::optional<cloudflare::DNSRecords> getZones(std::string_view auth, std::string_view email);
 
-// The records of c's zone (every page). None when a step failed.
-std::optional<cloudflare::DNSRecords> getZonefile(const configT& c);
+// The records of c's zone (every page). None when a step failed or the API
+// answered with errors; then *why (when given) is the line printed for it.
+std::optional<cloudflare::DNSRecords> getZonefile(const configT& c, std::string* why = nullptr);
 
 }  // namespace panel

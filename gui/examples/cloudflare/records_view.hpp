@@ -8,7 +8,8 @@
 namespace panel {
 
 // Adds a tab named after c's domain to the main window, queries the zone's
-// records and fills the grid. A failed query leaves the header row alone.
+// records and fills the grid. A failed query leaves the header row alone and
+// says why in the tab's status label; "New record" opens the dialog for it.
 void loadDNS(const std::shared_ptr<const configT>& c);
 
 // What a record's TTL cell shows: "Auto" for 1, else the number.

@@ -7,6 +7,9 @@ namespace panel {
 void ZoneMap::store(std::shared_ptr<const configT> c) {
     const std::lock_guard lock(mu_);
     std::string key = c->domain;
+    if (zones_.empty() && first_.empty()) {
+        first_ = key;
+    }
     zones_.insert_or_assign(std::move(key), std::move(c));
 }
 
@@ -24,6 +27,11 @@ std::vector<std::string> ZoneMap::domains() const {
         out.push_back(domain);
     }
     return out;
+}
+
+std::string ZoneMap::firstDomain() const {
+    const std::lock_guard lock(mu_);
+    return first_;
 }
 
 ZoneMap& config() {

@@ -14,8 +14,11 @@ namespace panel {
 struct configT {
     std::string domain;  // also the key in the zone map
     std::string zoneID;
-    std::string auth;  // the API key: printed only masked
-    std::string email;
+    std::string auth;   // the API key: printed only masked
+    std::string email;  // empty: auth is an API token
+    // Read from the configuration file (else typed in the main window): what
+    // the dialog's credential labels name.
+    bool fromConfigFile = false;
 };
 
 // Domain (compared exactly) -> record. Callbacks run on tasks of their own,
@@ -30,10 +33,14 @@ public:
     std::shared_ptr<const configT> find(std::string_view domain) const;
     // Every domain, in the map's order, read at one moment.
     std::vector<std::string> domains() const;
+    // The domain of the first record ever stored (at start-up, the
+    // configuration file's first entry); empty while none was.
+    std::string firstDomain() const;
 
 private:
-    mutable std::mutex mu_;  // guards zones_
+    mutable std::mutex mu_;  // guards zones_ and first_
     std::map<std::string, std::shared_ptr<const configT>, std::less<>> zones_;
+    std::string first_;
 };
 
 // The one zone map, created empty at start-up and never destroyed (callback
