@@ -6,6 +6,7 @@ import os
 import re
 import signal
 import subprocess
+import time
 
 import pytest
 
@@ -253,6 +254,34 @@ def test_other_ends_restore_the_terminal(sandbox, term, end):
         assert term.wait_exit() == 2
         assert "gallery: abnormal end asked for" in term.stderr()
     term.assert_restored()
+
+
+@pytest.mark.parametrize("end", ["F10", "sigterm", "status 2"])
+def test_no_end_waits_on_a_standard_output_nobody_reads(sandbox, term, end):
+    sandbox.place("konsel")
+    term.start([str(sandbox.build / "gallery"), "--gui", "konsel"], konsel_env(sandbox), unread_stdout=True)
+    ready(term)
+    show_tab(term, "Actions", "[ fill standard output ]")
+    focus(term, "Button", "fill standard output")
+    term.keys("Enter")
+    pane(term, "gallery: writing 1 MiB to standard output")
+    if end == "status 2":
+        focus(term, "Button", "end abnormally")
+    began = time.monotonic()
+    if end == "F10":
+        term.keys("F10")
+    elif end == "sigterm":
+        os.kill(term.pid(), signal.SIGTERM)
+    else:
+        term.keys("Enter")
+    status = term.wait_exit(timeout=4 * SCALE)
+    took = time.monotonic() - began
+    assert status == {"F10": 0, "sigterm": 128 + signal.SIGTERM, "status 2": 2}[end]
+    assert took < 2 * SCALE, f"the end took {took:.1f} s"
+    term.assert_restored()
+    err = term.stderr()
+    assert "gallery: standard output taken" not in err
+    assert "standard output is not being read; what did not fit is dropped" in err
 
 
 def test_without_a_terminal_the_gallery_runs_on(sandbox):

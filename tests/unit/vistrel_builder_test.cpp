@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -20,6 +21,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextDocument>
 #include <functional>
 #include <string>
 #include <vector>
@@ -234,6 +236,37 @@ TEST_F(Builder, WindowsAndTabs) {
     EXPECT_FALSE(second->isVisible());
     apply(change(ActionType::Show, WidgetType::Window, 21));
     EXPECT_TRUE(second->isVisible());
+}
+
+// A record content is whatever a server answered: drawn as its literal text,
+// never as markup (which would also load what an <img> names).
+TEST_F(Builder, TextsFromTheProgramAreDrawnAsTheyAre) {
+    const std::string hostile =
+        R"(<h1 style="color:red">BIG RED</h1><a href="https://example.com/">click me</a><img src="/dev/zero">)";
+    const QString literal = QString::fromStdString(hostile);
+    for (const bool later : {false, true}) {
+        SCOPED_TRACE(later ? "set by SetText" : "made by Add");
+        const std::int64_t id = later ? 31 : 30;
+        auto* label = qobject_cast<QLabel*>(add(WidgetType::Label, id, later ? "plain" : hostile));
+        ASSERT_NE(label, nullptr);
+        if (later) {
+            apply(change(ActionType::SetText, WidgetType::Label, id,
+                         [&](Action& a) { a.Text = a.S = hostile; }));
+        }
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_EQ(label->text(), literal);
+        // Rich text would draw "BIG RED" and "click me" alone, far narrower.
+        EXPECT_GE(label->sizeHint().width(), label->fontMetrics().horizontalAdvance(literal));
+    }
+    // No mnemonic taken from an '&' in a caption, no markup in a tool tip.
+    auto* button = qobject_cast<QPushButton*>(add(WidgetType::Button, 32, "R&D <b>x</b>"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(QKeySequence::mnemonic(button->text()).isEmpty());
+    EXPECT_GE(button->sizeHint().width(), button->fontMetrics().horizontalAdvance("R&D <b>x</b>"));
+    QWidget* slider = add(WidgetType::Slider, 33, hostile);
+    QTextDocument tip;
+    tip.setHtml(slider->toolTip());
+    EXPECT_EQ(tip.toPlainText().trimmed(), literal);
 }
 
 TEST_F(Builder, GridPlacesChildrenAtTheirCells) {

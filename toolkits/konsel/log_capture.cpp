@@ -16,6 +16,8 @@ namespace {
 
 // How long the restore waits for the last lines to come out of the pipe.
 constexpr std::chrono::seconds drainLimit{2};
+// How long the end waits for a reader of the original standard error.
+constexpr std::chrono::milliseconds writeLimit{500};
 
 }  // namespace
 
@@ -92,8 +94,12 @@ void LogCapture::stop() {
         }
         stopped_ = true;
     }
-    std::fflush(stdout);
-    std::fflush(stderr);
+    // Standard output is flushed here only when it goes into the pipe (which
+    // is drained); anywhere else it may be a pipe nobody reads, and its
+    // stream's lock held for good by a thread stuck writing it.
+    if (savedOut_ >= 0) {
+        std::fflush(stdout);
+    }
     // Once no descriptor holds the pipe's write end the drain thread reads to
     // its end; a child process that inherited it can delay that, hence the limit.
     if (savedOut_ >= 0) {
@@ -104,7 +110,8 @@ void LogCapture::stop() {
     ::close(savedErr_);
     std::unique_lock lock(mutex_);
     ended_.wait_for(lock, drainLimit, [this] { return done_; });
-    gui::writeAll(2, all_);
+    // The original standard error may be a pipe nobody reads: what fits.
+    gui::writeWithin(2, all_, std::chrono::steady_clock::now() + writeLimit);
 }
 
 }  // namespace konsel

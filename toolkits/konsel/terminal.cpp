@@ -270,10 +270,15 @@ void Terminal::draw(const Canvas& c) {
             if (cell.glyph.empty()) {
                 continue;  // the right half of a wide character
             }
-            std::size_t pos = 0;
-            wchar_t glyph[2] = {static_cast<wchar_t>(decodeAt(cell.glyph, pos)), L'\0'};
+            // A base character and the combining marks that joined it.
+            wchar_t glyph[CCHARW_MAX + 1] = {};
+            std::size_t n = 0;
+            for (std::size_t pos = 0; pos < cell.glyph.size() && n < CCHARW_MAX;) {
+                glyph[n++] = static_cast<wchar_t>(decodeAt(cell.glyph, pos));
+            }
             if (charWidth(static_cast<char32_t>(glyph[0])) == 2 && x + 1 >= w) {
                 glyph[0] = L' ';
+                glyph[1] = L'\0';
             }
             cchar_t cc{};
             ::setcchar(&cc, glyph, toCurses(cell.attr), 0, nullptr);

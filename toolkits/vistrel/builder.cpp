@@ -156,7 +156,7 @@ void Builder::add(const gui::Action& rec) {
     entries_.emplace(e.id, std::move(owned));
     if (rec.WidgetType == WidgetType::Stdout) {
         e.widget = log_;
-        log_->setWindowTitle(qs(rec.Text));
+        log_->setWindowTitle(plainWindowTitle(rec.Text));
     } else {
         makeWidget(e, rec, ctx_);
     }
@@ -222,7 +222,7 @@ void Builder::change(const gui::Action& rec) {
             return;
         case ActionType::SetText:
             if (e->kind == WidgetType::Stdout) {
-                log_->setWindowTitle(qs(rec.Text));
+                log_->setWindowTitle(plainWindowTitle(rec.Text));
             }
             changeWidget(*e, rec, Change::SetText);
             return;

@@ -10,6 +10,7 @@
 #include "event_sink.hpp"
 #include "gui/toolkit/widget.hpp"
 
+class QLabel;
 class QString;
 
 namespace vistrel {
@@ -54,5 +55,17 @@ void makeNumber(Entry& e, const gui::Action& rec, Context& ctx);
 void changeNumber(Entry& e, const gui::Action& rec, Change change);
 
 QString qs(const std::string& s);
+
+// Texts from the program are drawn as they are, never read as markup: a
+// record may hold anything a server answered.
+// Button, check box, tab and group titles: '&' doubled, so it is no mnemonic.
+QString plainCaption(const std::string& s);
+// Window titles: "[*]" doubled, so it is no modified-mark placeholder.
+QString plainWindowTitle(const std::string& s);
+// Tool tips, which Qt reads as rich text when they look like it: escaped.
+QString plainToolTip(const std::string& s);
+// A label that never guesses rich text (which would also load what an
+// <img> names).
+QLabel* plainLabel(const std::string& s);
 
 }  // namespace vistrel
