@@ -39,16 +39,16 @@ def ready(term):
     """Waits until the whole gallery is drawn: its last widget is on the
     Actions tab. Leaves the Boxes tab shown with the focus on its entry."""
     term.wait_screen(re.compile(r" Actions\b"))
-    term.keys("Left")  # from the first tab round to the last
+    term.keys(f"M-{len(TABS)}")
     term.wait_screen(f"[ {LAST_WIDGET} ]")
-    term.keys("Right")
+    term.keys("M-1")
     term.wait_screen("inside the group")
     return term
 
 
 def show_tab(term, name, marker):
-    """From the Boxes tab's entry, shows tab name; waits for marker."""
-    term.keys(*["Right"] * TABS.index(name))
+    """Shows tab name (Alt and its number); waits for marker."""
+    term.keys(f"M-{TABS.index(name) + 1}")
     term.wait_screen(marker)
 
 
@@ -95,8 +95,8 @@ def test_every_widget_kind_is_drawn(sandbox, term):
         "Numbers": ["[|-------------------]   0", "[-   0 +]", "image: image"],
         "Actions": ["changed by the buttons", "[ open a second window ]", "[konsel"],
     }
-    for tab in TABS[1:]:
-        term.keys("Right")
+    for number, tab in enumerate(TABS[1:], 2):
+        term.keys(f"M-{number}")
         screen = term.wait_screen(expected[tab][0])
         for text in expected[tab]:
             assert text in screen, f"{text!r} on the {tab} tab:\n{screen}"
@@ -336,7 +336,7 @@ def test_konsel_loaded_after_nocui_draws_the_replay_and_later_changes(sandbox, t
     program.ui.wait_find(LAST_WIDGET)
     load_toolkit(program, "konsel")
     ready(term)
-    term.keys("Left")
+    term.keys(f"M-{len(TABS)}")
     term.wait_screen("changed by the buttons")
     program.ui.event(program.ui.wait_id("change other widgets"))
     term.wait_screen("changed 1 times")

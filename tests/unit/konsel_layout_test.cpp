@@ -79,12 +79,13 @@ TEST(KonselLayout, TabsShowABarAndOnlyTheChosenTab) {
     s.apply(box(8, 7, true));
     s.apply(add(9, 8, WidgetType::Label, "second tab"));
     const Rows before = s.content(3);
-    EXPECT_EQ(before[0], " One   Two");
+    EXPECT_EQ(before[0], "\u25B8One\u25C2  Two") << "the focused entry between markers";
     EXPECT_EQ(before[2], "first tab");
     s.ui.focusOn(4);
     s.ui.key({KeyCode::Right, 0});
     EXPECT_EQ(s.content(3)[2], "second tab");
     EXPECT_EQ(s.ui.focus(), 7);
+    EXPECT_EQ(s.content(1)[0], " One  \u25B8Two\u25C2");
 }
 
 TEST(KonselLayout, HiddenWidgetsTakeNoRoomAndMarginsInset) {
@@ -189,6 +190,57 @@ TEST(KonselLayout, OnlyVisibleRowsAreDrawnAndPagingScrolls) {
     s.ui.focusOn(104);
     EXPECT_EQ(s.ui.scroll(), 100 - rows);
     EXPECT_EQ(s.content(rows).back(), "[ button 99 ]");
+}
+
+// A list of records in a padded grid under a tab: rows packed, the header
+// and the tab bar kept on screen while the rows scroll, the focused row
+// highlighted, a value too long for the screen cut with an ellipsis.
+TEST(KonselLayout, RecordGridsReadAsAList) {
+    test::Screen s(40, 12);
+    s.apply(add(4, 3, WidgetType::Tab, "Zone"));
+    s.apply(add(5, 4, WidgetType::Grid, "records"));
+    std::int64_t id = 6;
+    for (const char* header : {"Type", "Value", "Save"}) {
+        s.apply(cell(id, 5, header, id - 5, 1));
+        ++id;
+    }
+    constexpr int records = 30;
+    for (int r = 0; r < records; ++r) {
+        const std::string value = r == 1 ? std::string(60, 'v') + "END" : "host" + std::to_string(r);
+        s.apply(cell(id++, 5, "TXT", 1, r + 2));
+        gui::Action set = cell(id++, 5, "Value", 2, r + 2);
+        s.apply(set);
+        set.ActionType = ActionType::SetText;
+        set.Text = set.S = value;
+        s.apply(set);
+        gui::Action load = add(id++, 5, WidgetType::Button, "Load");
+        load.AtW = 3;
+        load.AtH = r + 2;
+        s.apply(load);
+    }
+    s.apply(record(ActionType::Pad, 5));
+    const Rows top = s.content(5);
+    EXPECT_EQ(top[0], " Zone") << "the bar, not focused: Tab begins in the content";
+    EXPECT_EQ(top[2], " Type   Value                  Save") << "packed rows, a column kept free each side";
+    EXPECT_EQ(top[3], " TXT    host0                  [ Load ]");
+    // 40 columns: the long value is cut to what the Load buttons leave.
+    EXPECT_EQ(top[4], " TXT    vvvvvvvvvvvvvvvvvvv\u2026   [ Load ]");
+    EXPECT_EQ(s.ui.focus(), 6 + 3 + 2);
+    const Canvas first = s.draw();
+    const int row = s.ui.contentTop() + 1;
+    EXPECT_NE(first.at(1, row).attr & Reverse, 0) << "the focused row is highlighted across the grid";
+    EXPECT_EQ(first.at(1, row + 1).attr & Reverse, 0);
+
+    s.ui.key({KeyCode::PageDown, 0});
+    s.ui.key({KeyCode::PageDown, 0});
+    ASSERT_GT(s.ui.scroll(), 2);
+    const Rows later = s.content(4);
+    EXPECT_EQ(later[0], " Zone") << "the tab bar stays";
+    EXPECT_EQ(later[2], " Type   Value                  Save") << "so does the header";
+    EXPECT_EQ(later[3].substr(0, 12), " TXT    host");
+    // The focused row, under the header, is never hidden by it.
+    const Widget& focused = s.at(s.ui.focus());
+    EXPECT_GT(focused.box.y - s.ui.scroll(), 0);
 }
 
 }  // namespace

@@ -39,6 +39,7 @@ enum class KeyCode {
     LogDown,    // F7
     Close,      // F8, ^W
     Quit,       // F10, ^Q, ^C
+    TabNumber,  // Alt-1..9: the tab numbered Key::ch
 };
 
 struct Key {
@@ -83,7 +84,7 @@ public:
     int scroll();
     bool popupOpen() const { return popup_.kind != PopupKind::None; }
     // Rows of the scrollable window area on screen.
-    int contentTop() const { return 1; }
+    int contentTop() const { return 1 + layout_.barRows; }
     int contentRows() const;
     void focusOn(Id id);
 
@@ -100,6 +101,7 @@ private:
     void moveFocus(int step);
     void ensureVisible(Id id);
     void scrollBy(int rows);
+    int headerAbove(const Widget& w) const;
     void focusFirstVisible();
     void syncWindow();
     int logRows() const;
@@ -115,12 +117,14 @@ private:
     void pick(std::vector<gui::Action>& out);
     void closeWindow(std::vector<gui::Action>& out);
     void selectTab(Widget& tab);
+    Widget* numberedTab(int n);  // 1 for the first shown tab of the window
 
     Rect screenRect(const Widget& w);
     Rect popupRect();
     void drawTitle(Canvas& c);
     void drawContent(Canvas& c);
     void drawNode(Canvas& c, const Widget& w, bool enabled, int depth);
+    void drawGridMarks(Canvas& c, const Widget& grid, Rect r, bool live);
     void drawLog(Canvas& c);
     void drawHelp(Canvas& c);
     void drawPopup(Canvas& c);
@@ -132,6 +136,7 @@ private:
     Id laidWindow_ = 0;
     WindowLayout layout_;
     Id focus_ = 0;
+    bool focusMoved_ = false;  // by the user, in the shown window
     Id shownWindow_ = 0;
     Popup popup_;
     bool logHidden_ = false;  // by the user; the program hides it through "stdout"

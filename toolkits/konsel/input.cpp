@@ -54,6 +54,18 @@ std::vector<gui::Action> Controller::key(Key k) {
         case KeyCode::Close:
             closeWindow(out);
             return out;
+        case KeyCode::TabNumber:
+            if (Widget* tab = numberedTab(static_cast<int>(k.ch))) {
+                selectTab(*tab);
+            }
+            return out;
+        case KeyCode::Escape:
+            // A dialog closes as with F8; the main window stays.
+            if (const Widget* w = window();
+                w != nullptr && tree_.windows().size() > 1 && w->id != tree_.windows().front()) {
+                closeWindow(out);
+            }
+            return out;
         case KeyCode::PageUp:
             scrollBy(-(contentRows() - 1));
             focusFirstVisible();
@@ -262,6 +274,20 @@ bool Controller::tabKey(Widget& tab, Key k) {
     return true;
 }
 
+Widget* Controller::numberedTab(int n) {
+    Widget* win = window();
+    if (win == nullptr) {
+        return nullptr;
+    }
+    for (const Id kid : win->children) {
+        Widget* t = tree_.find(kid);
+        if (t != nullptr && t->kind == WidgetType::Tab && t->shown && t->enabled && --n == 0) {
+            return t;
+        }
+    }
+    return nullptr;
+}
+
 void Controller::selectTab(Widget& tab) {
     Widget* win = tree_.find(tab.parent);
     if (win == nullptr) {
@@ -274,6 +300,7 @@ void Controller::selectTab(Widget& tab) {
         ensureLayout();
     }
     focus_ = tab.id;
+    focusMoved_ = true;
     ensureVisible(tab.id);
 }
 
@@ -406,16 +433,18 @@ std::vector<gui::Action> Controller::mouse(Mouse m) {
         }
         return out;
     }
-    if (m.y < contentTop() || m.y >= contentTop() + contentRows()) {
+    if (m.y >= contentTop() + contentRows()) {
         return out;
     }
     for (const Id id : layout_.focusOrder) {
         Widget* w = tree_.find(id);
         const Rect r = screenRect(*w);
-        if (!r.contains(m.x, m.y)) {
+        // Content rows under the tab bar are not where a click lands.
+        if (!r.contains(m.x, m.y) || (w->kind != WidgetType::Tab && m.y < contentTop())) {
             continue;
         }
         focus_ = id;
+        focusMoved_ = true;
         switch (w->kind) {
             case WidgetType::Combobox:
                 if (m.x >= r.x + r.w - 3) {

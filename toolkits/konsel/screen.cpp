@@ -77,24 +77,26 @@ void Controller::drawContent(Canvas& c) {
         }
         tabsDone = true;
         const Id shown = tree_.shownTab(*win);
-        int barBottom = 0;
+        const int barBottom = contentTop() - 1;
+        c.clip(0, 1, width_, layout_.barRows);
         for (const Id t : win->children) {
             const Widget* tab = tree_.find(t);
             if (tab == nullptr || tab->kind != WidgetType::Tab || !tab->shown) {
                 continue;
             }
             const Rect r = screenRect(*tab);
-            barBottom = std::max(barBottom, r.y + 1);
-            std::uint8_t attr = t == shown ? (Bold | Underline) : Plain;
-            if (t == focus_) {
-                attr |= Reverse;
-            }
+            // The shown tab in reverse video; the focused entry, shown or not,
+            // between markers, so the two never look alike.
+            std::uint8_t attr = t == shown ? (Reverse | Bold) : Plain;
             if (!tab->enabled) {
                 attr = Dim;
             }
-            c.text(r.x, r.y, " " + tab->text + " ", attr);
+            const bool focused = t == focus_;
+            c.text(r.x, r.y, std::string(focused ? "▸" : " ") + tab->text + (focused ? "◂" : " "),
+                   focused ? attr | Underline : attr);
         }
         c.fill(0, barBottom, width_, 1, "─", Dim);
+        c.clip(0, contentTop(), width_, rows);
         if (const Widget* tab = tree_.find(shown)) {
             drawNode(c, *tab, true, 1);
         }
@@ -131,6 +133,46 @@ void Controller::drawNode(Canvas& c, const Widget& w, bool enabled, int depth) {
         if (const Widget* k = tree_.find(kid)) {
             drawNode(c, *k, live, depth + 1);
         }
+    }
+    if (w.kind == WidgetType::Grid) {
+        drawGridMarks(c, w, r, live);
+    }
+}
+
+void Controller::drawGridMarks(Canvas& c, const Widget& grid, Rect r, bool live) {
+    // The focused widget's row, across the grid, as a list highlights it.
+    if (const Widget* f = tree_.find(focus_); f != nullptr && f->parent == grid.id && focus_ != 0) {
+        const Rect fr = screenRect(*f);
+        for (int y = fr.y; y < fr.y + fr.h; ++y) {
+            c.mark(r.x, y, r.w, Reverse);
+        }
+        for (int y = fr.y; y < fr.y + fr.h; ++y) {
+            c.mark(fr.x, y, fr.w, Bold | Underline);
+        }
+    }
+    if (grid.headerRow < 0) {
+        return;
+    }
+    const int top = contentTop();
+    const bool scrolledPast = r.y < top && r.y + r.h > top + 1;
+    if (scrolledPast) {
+        c.fill(r.x, top, r.w, 1);
+    }
+    for (const Id kid : grid.children) {
+        const Widget* k = tree_.find(kid);
+        if (k == nullptr || !k->shown || std::max<std::int64_t>(1, k->AtH) != grid.headerRow) {
+            continue;
+        }
+        Rect at = screenRect(*k);
+        if (scrolledPast) {
+            // Kept on the first content row while the rows scroll under it.
+            at.y = top;
+            drawLeaf(c, *k, at, Look{false, live});
+        }
+        c.mark(at.x, at.y, at.w, Bold);
+    }
+    if (scrolledPast) {
+        c.mark(r.x, top, r.w, Underline);
     }
 }
 

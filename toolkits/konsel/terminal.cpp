@@ -245,6 +245,23 @@ std::vector<Input> Terminal::read() {
         if (status == KEY_CODE_YES && ch == KEY_RESIZE) {
             continue;
         }
+        if (status == OK && ch == 27) {
+            // Alt-1..9 arrives as Esc and the digit together.
+            wint_t next = 0;
+            const int more = ::wget_wch(stdscr, &next);
+            if (more == OK && next >= '1' && next <= '9') {
+                out.push_back({Key{KeyCode::TabNumber, static_cast<char32_t>(next - '0')}, std::nullopt});
+                continue;
+            }
+            out.push_back({Key{KeyCode::Escape, 0}, std::nullopt});
+            // Anything else is read again as a key of its own.
+            if (more == OK) {
+                ::unget_wch(static_cast<wchar_t>(next));
+            } else if (more == KEY_CODE_YES) {
+                ::ungetch(static_cast<int>(next));
+            }
+            continue;
+        }
         if (auto k = mapKey(status, ch)) {
             out.push_back({k, std::nullopt});
         }

@@ -233,6 +233,13 @@ std::string fitWidth(std::string_view s, int cols) {
     return std::string(s.substr(0, pos));
 }
 
+std::string cutToWidth(std::string_view s, int cols) {
+    if (textWidth(s) <= cols) {
+        return std::string(s);
+    }
+    return cols <= 0 ? std::string() : fitWidth(s, cols - 1) + "\u2026";
+}
+
 std::vector<std::string_view> splitLines(std::string_view s) {
     std::vector<std::string_view> lines;
     std::size_t start = 0;

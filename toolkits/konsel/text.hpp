@@ -33,6 +33,9 @@ std::size_t nextChar(std::string_view s, std::size_t pos);
 // The longest prefix of s that fits in cols columns.
 std::string fitWidth(std::string_view s, int cols);
 
+// s as it fits in cols columns: whole, or cut with a final "…".
+std::string cutToWidth(std::string_view s, int cols);
+
 // s split at '\n' (a trailing newline gives a last empty line).
 std::vector<std::string_view> splitLines(std::string_view s);
 

@@ -160,6 +160,7 @@ void Tree::update(Widget& w, const gui::Action& rec) {
     if (w.S != rec.S) {
         w.S = rec.S;
         w.cursor = w.S.size();
+        w.lineScroll = 0;  // a new text (an answer) opens at its top
     }
     w.B = rec.B;
     w.I = rec.I;

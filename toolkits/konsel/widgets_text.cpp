@@ -41,7 +41,7 @@ void drawText(Canvas& c, const Widget& w, int x, int y, int width, Look look) {
     if (w.kind == gui::WidgetType::Label) {
         int row = y;
         for (const auto line : splitLines(w.text)) {
-            c.text(x, row++, line, look.enabled ? Plain : Dim);
+            c.text(x, row++, cutToWidth(line, width), look.enabled ? Plain : Dim);
         }
         return;
     }
