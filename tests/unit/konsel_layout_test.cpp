@@ -243,5 +243,49 @@ TEST(KonselLayout, RecordGridsReadAsAList) {
     EXPECT_GT(focused.box.y - s.ui.scroll(), 0);
 }
 
+// A multi-line box grows with the terminal, scrolls with the wheel under the
+// pointer and with PgUp/PgDn when focused, says where its view is, and shows
+// a new text from its top.
+TEST(KonselLayout, TextBoxesGrowAndScrollTheirOwnText) {
+    auto answer = [](int lines) {
+        std::string text;
+        for (int i = 1; i <= lines; ++i) {
+            text += "line " + std::to_string(i) + "\n";
+        }
+        return text;
+    };
+    for (const int height : {24, 40, 60}) {
+        SCOPED_TRACE(height);
+        test::Screen s(80, height);
+        s.apply(box(4, 3, false));
+        gui::Action text = add(5, 4, WidgetType::Textbox, "answer");
+        text.S = answer(100);
+        s.apply(text);
+        s.draw();
+        const int rows = s.at(5).box.h - 2;
+        EXPECT_EQ(rows, std::max(4, s.ui.contentRows() / 5));
+        const Rows shown = s.content(rows + 2);
+        EXPECT_EQ(shown[1], "\u2502line 1" + std::string(72, ' ') + "\u2502")
+            << "a new text opens at its top";
+        EXPECT_NE(shown[rows + 1].find(" 1-" + std::to_string(rows) + "/101\u25BC"), std::string::npos)
+            << shown[rows + 1];
+
+        s.ui.mouse({MouseKind::WheelDown, 10, 3});
+        EXPECT_EQ(s.at(5).lineScroll, 3) << "the wheel over the box scrolls the box";
+        EXPECT_EQ(s.ui.scroll(), 0);
+        s.ui.focusOn(5);
+        s.ui.key({KeyCode::PageDown, 0});
+        EXPECT_EQ(s.at(5).lineScroll, 3 + rows - 1);
+        s.ui.key({KeyCode::PageUp, 0});
+        s.ui.key({KeyCode::PageUp, 0});
+        EXPECT_EQ(s.at(5).lineScroll, 0);
+        s.ui.mouse({MouseKind::WheelDown, 10, 3});
+        text.ActionType = ActionType::SetText;
+        text.S = answer(50);
+        s.apply(text);
+        EXPECT_EQ(s.at(5).lineScroll, 0) << "the next answer opens at its top too";
+    }
+}
+
 }  // namespace
 }  // namespace konsel

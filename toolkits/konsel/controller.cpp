@@ -100,7 +100,9 @@ void Controller::ensureLayout() {
         focus_ = 0;
         return;
     }
-    layout_ = layoutWindow(tree_, *w, width_);
+    // Text boxes grow with the terminal: a fifth of the rows the window gets
+    // (a dialog with two of them still fits 120x40).
+    layout_ = layoutWindow(tree_, *w, width_, std::max(textBoxRows, contentRows() / 5));
     w->scroll = std::clamp(w->scroll, 0, std::max(0, layout_.height - contentRows()));
     const auto& order = layout_.focusOrder;
     const Widget* f = tree_.find(focus_);

@@ -108,6 +108,8 @@ private:
     int logTop() const;
 
     void press(Widget& w, std::vector<gui::Action>& out);
+    // Scrolls a multi-line text box by lines; false for any other widget.
+    bool scrollBox(Widget& w, int lines);
     bool editKey(Widget& w, Key k, std::vector<gui::Action>& out);
     bool numberKey(Widget& w, Key k, std::vector<gui::Action>& out);
     bool tabKey(Widget& w, Key k);

@@ -5,6 +5,7 @@
 
 #include "controller.hpp"
 #include "editor.hpp"
+#include "text.hpp"
 #include "widgets.hpp"
 
 namespace konsel {
@@ -67,13 +68,17 @@ std::vector<gui::Action> Controller::key(Key k) {
             }
             return out;
         case KeyCode::PageUp:
-            scrollBy(-(contentRows() - 1));
+        case KeyCode::PageDown: {
+            const int sign = k.code == KeyCode::PageUp ? -1 : 1;
+            // A focused multi-line box scrolls its own text.
+            if (Widget* f = tree_.find(focus_);
+                f != nullptr && scrollBox(*f, sign * std::max(1, f->box.h - 3))) {
+                return out;
+            }
+            scrollBy(sign * (contentRows() - 1));
             focusFirstVisible();
             return out;
-        case KeyCode::PageDown:
-            scrollBy(contentRows() - 1);
-            focusFirstVisible();
-            return out;
+        }
         default:
             break;
     }
@@ -124,6 +129,15 @@ std::vector<gui::Action> Controller::key(Key k) {
             break;
     }
     return out;
+}
+
+bool Controller::scrollBox(Widget& w, int lines) {
+    if (w.kind != WidgetType::Textbox || w.X == 1) {
+        return false;
+    }
+    const int total = static_cast<int>(splitLines(w.S).size());
+    w.lineScroll = std::clamp(w.lineScroll + lines, 0, std::max(0, total - std::max(1, w.box.h - 2)));
+    return true;
 }
 
 void Controller::press(Widget& w, std::vector<gui::Action>& out) {
@@ -205,7 +219,7 @@ bool Controller::editKey(Widget& w, Key k, std::vector<gui::Action>& out) {
         int line = 0;
         int column = 0;
         cursorPlace(w, line, column);
-        w.lineScroll = std::clamp(w.lineScroll, line - textBoxRows + 1, line);
+        w.lineScroll = std::clamp(w.lineScroll, line - std::max(1, w.box.h - 2) + 1, line);
     }
     if (changed) {
         out.push_back(userEvent(w));
@@ -406,9 +420,16 @@ std::vector<gui::Action> Controller::mouse(Mouse m) {
         if (logShown() && m.y >= logTop() && m.y < height_ - 1) {
             logBack_ =
                 std::clamp(logBack_ - step, 0, std::max<int>(0, static_cast<int>(log_.size()) - logRows()));
-        } else {
-            scrollBy(step);
+            return out;
         }
+        // The wheel over a text box scrolls that box, not the page.
+        for (const Id id : layout_.focusOrder) {
+            Widget* w = tree_.find(id);
+            if (m.y >= contentTop() && screenRect(*w).contains(m.x, m.y) && scrollBox(*w, step)) {
+                return out;
+            }
+        }
+        scrollBy(step);
         return out;
     }
     // Everything acts on release, so no release is left for the shell after an exit.

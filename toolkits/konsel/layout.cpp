@@ -23,7 +23,7 @@ bool laidOut(const Widget& w) {
 
 class Layouter {
 public:
-    Layouter(Tree& tree, WindowLayout& out) : tree_(tree), out_(out) {}
+    Layouter(Tree& tree, WindowLayout& out, int boxRows) : tree_(tree), out_(out), boxRows_(boxRows) {}
 
     // stretch false: the natural width, for a grid that stretches the widget
     // itself once it knows where its column starts.
@@ -55,6 +55,9 @@ public:
                     s = measureLeaf(w);
                     if (w.kind == WidgetType::Separator) {
                         s.w = inner;
+                    }
+                    if (w.kind == WidgetType::Textbox && w.X != 1) {
+                        s.h = boxRows_ + 2;
                     }
                     break;
             }
@@ -264,13 +267,14 @@ private:
 
     Tree& tree_;
     WindowLayout& out_;
+    int boxRows_;
 };
 
 }  // namespace
 
-WindowLayout layoutWindow(Tree& tree, Widget& window, int width) {
+WindowLayout layoutWindow(Tree& tree, Widget& window, int width, int boxRows) {
     WindowLayout out;
-    Layouter lay(tree, out);
+    Layouter lay(tree, out, std::max(1, boxRows));
     width = std::max(width, 1);
     // The tab bar: one entry per shown tab, wrapping like a flow box, in rows
     // of its own above the content, so it never scrolls away.

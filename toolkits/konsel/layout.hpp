@@ -23,7 +23,9 @@ inline constexpr int minCutColumn = 8;
 // bar). Horizontal boxes wrap their children onto further rows when the width
 // runs out. Grid rows are packed; a grid wider than offered cuts its widest
 // columns of labels (the label's box is then narrower than its text).
-WindowLayout layoutWindow(Tree& tree, Widget& window, int width);
+// Multi-line text boxes get boxRows rows of text (the controller grows them
+// with the terminal).
+WindowLayout layoutWindow(Tree& tree, Widget& window, int width, int boxRows = 4);
 
 // Containers deeper than this are drawn empty rather than risk the stack.
 inline constexpr int maxDepth = 200;
