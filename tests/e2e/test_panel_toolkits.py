@@ -67,10 +67,10 @@ def test_konsel_user_path(sandbox, cf):
         term.wait_screen("[ cloudflare example.com ]", timeout=60 * SCALE)
         # The debug tab comes last: the drop-down has its two samples by then.
         term.wait_screen(re.compile(r"Get Zones\s+Zones\s+debug"), timeout=60 * SCALE)
-        focus(term, "Textbox: CF_API_KEY")
+        focus(term, "Textbox: Auth Key")
         term.type(cf.key)
         term.wait_screen("[" + "*" * min(len(cf.key), 20))
-        focus(term, "Textbox: CF_API_EMAIL")
+        focus(term, "Textbox: Email")
         term.type(cf.email)
         term.wait_screen(cf.email)
         focus(term, "Button: getZones()")
@@ -109,7 +109,7 @@ def test_konsel_user_path(sandbox, cf):
         term.keys("Enter")
         term.wait_screen("Create a new DNS Resource Record (rr)")
         term.wait_screen("[ Save ]", timeout=30 * SCALE)  # the whole dialog
-        focus(term, "Dropdown: proxy")
+        focus(term, "Dropdown: Cloudflare Proxy")
         term.keys("Enter")
         term.wait_screen("│On")
         term.keys("Home", "Enter")

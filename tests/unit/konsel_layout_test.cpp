@@ -2,7 +2,10 @@
 // character grid: boxes, grids with gaps, groups, tabs, focus order, masking.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "konsel_screen.hpp"
+#include "text.hpp"
 
 namespace konsel {
 namespace {
@@ -285,6 +288,44 @@ TEST(KonselLayout, TextBoxesGrowAndScrollTheirOwnText) {
         s.apply(text);
         EXPECT_EQ(s.at(5).lineScroll, 0) << "the next answer opens at its top too";
     }
+}
+
+// The help bar fits its width by leaving out whole keys, the least used
+// first, and names the focused widget by the label the user reads.
+TEST(KonselLayout, HelpBarFitsAndNamesTheFocusByItsLabel) {
+    const std::string right = " Textbox: Auth Key ";
+    for (const int width : {60, 80, 200}) {
+        SCOPED_TRACE(width);
+        const std::string bar = helpBar(width, right);
+        EXPECT_EQ(textWidth(bar), width);
+        EXPECT_TRUE(bar.ends_with(right));
+        EXPECT_NE(bar.find("F10 quit"), std::string::npos);
+        // Every key shown is shown whole.
+        for (const auto& k : helpKeys) {
+            const std::string first = std::string(k.text).substr(0, 3);
+            const auto at = bar.find(first);
+            if (at != std::string::npos && at < bar.size() - right.size()) {
+                EXPECT_EQ(bar.compare(at, std::strlen(k.text), k.text), 0) << k.text;
+            }
+        }
+        if (width == 200) {
+            EXPECT_NE(bar.find("F2 debug"), std::string::npos) << "all keys when there is room";
+        } else {
+            EXPECT_EQ(bar.find("F2 debug"), std::string::npos) << "the least used key goes first";
+        }
+    }
+    EXPECT_TRUE(helpBar(12, right).starts_with("F10 quit  "))
+        << "the quit key stays longest; the rest is cut";
+
+    test::Screen s(80, 12);
+    s.apply(add(4, 3, WidgetType::Grid, "creds"));
+    s.apply(cell(5, 4, "Auth Key", 1, 1));
+    gui::Action entry = add(6, 4, WidgetType::Textbox, "CF_API_KEY");
+    entry.X = 1;
+    entry.AtW = 2;
+    entry.AtH = 1;
+    s.apply(entry);
+    EXPECT_TRUE(s.draw().row(11).ends_with(" Textbox: Auth Key")) << s.draw().row(11);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "canvas.hpp"
@@ -54,9 +55,21 @@ struct Mouse {
     int x = 0, y = 0;
 };
 
-// The keys of the help bar, one place for the bar and the key reader.
-inline constexpr const char* helpText =
-    "Tab/arrows move  Enter/Space press  PgUp/PgDn scroll  F2 debug  F3 windows  F4 log  F8 close  F10 quit";
+// The keys of the help bar in the order shown; `drop` is the order in which
+// they leave a bar too narrow for all of them (the least used first).
+struct HelpKey {
+    const char* text;
+    int drop;
+};
+inline constexpr HelpKey helpKeys[] = {
+    {"Tab/arrows move", 8}, {"Enter/Space press", 7}, {"PgUp/PgDn scroll", 5},
+    {"Alt-1..9 tab", 3},    {"F2 debug", 1},          {"F3 windows", 2},
+    {"F4 log", 4},          {"F8/Esc close", 6},      {"F10 quit", 9},
+};
+// The help bar for a screen `width` columns wide with `right` (what has the
+// focus) at its end: whole keys only, the least used dropped first; right is
+// cut last, when even the quit key alone leaves no room.
+std::string helpBar(int width, const std::string& right);
 
 class Controller {
 public:
@@ -129,6 +142,7 @@ private:
     void drawGridMarks(Canvas& c, const Widget& grid, Rect r, bool live);
     void drawLog(Canvas& c);
     void drawHelp(Canvas& c);
+    std::string focusText();
     void drawPopup(Canvas& c);
 
     Tree& tree_;

@@ -194,17 +194,86 @@ void Controller::drawLog(Canvas& c) {
     }
 }
 
+std::string helpBar(int width, const std::string& right) {
+    std::vector<bool> kept(std::size(helpKeys), true);
+    auto left = [&] {
+        std::string out;
+        for (std::size_t i = 0; i < std::size(helpKeys); ++i) {
+            if (kept[i]) {
+                out += (out.empty() ? "" : "  ") + std::string(helpKeys[i].text);
+            }
+        }
+        return out;
+    };
+    const int rw = textWidth(right);
+    for (int rank = 1; textWidth(left()) + rw + 1 > width && rank < 9; ++rank) {
+        for (std::size_t i = 0; i < std::size(helpKeys); ++i) {
+            if (helpKeys[i].drop == rank) {
+                kept[i] = false;
+            }
+        }
+    }
+    const std::string l = left();
+    const int room = width - textWidth(l) - 1;
+    if (room < 1) {
+        return fitWidth(l, width);
+    }
+    const std::string r = cutToWidth(right, room);
+    return l + std::string(static_cast<std::size_t>(width - textWidth(l) - textWidth(r)), ' ') + r;
+}
+
+std::string Controller::focusText() {
+    // Id 0 is the root: never focusable, so it means no focus.
+    const Widget* w = focus_ != 0 ? tree_.find(focus_) : nullptr;
+    if (w == nullptr) {
+        return {};
+    }
+    const Widget* grid = tree_.find(w->parent);
+    if (grid != nullptr && grid->kind == WidgetType::Grid) {
+        // A value of the focused row cut on screen is shown whole here.
+        for (const Id kid : grid->children) {
+            const Widget* k = tree_.find(kid);
+            if (k != nullptr && k->kind == WidgetType::Label && k->AtH == w->AtH && k->shown &&
+                textWidth(k->text) > k->box.w && k->box.w > 0) {
+                return " " + k->text + " ";
+            }
+        }
+    }
+    // Named by what the user reads: its own text, or the label before it in
+    // its grid row; the program's name for it only when there is neither.
+    std::string label;
+    switch (w->kind) {
+        case WidgetType::Button:
+        case WidgetType::Checkbox:
+        case WidgetType::Tab:
+            label = w->text;
+            break;
+        default:
+            if (grid != nullptr && grid->kind == WidgetType::Grid) {
+                for (const Id kid : grid->children) {
+                    const Widget* k = tree_.find(kid);
+                    if (k != nullptr && k->kind == WidgetType::Label && k->AtH == w->AtH &&
+                        k->AtW == w->AtW - 1) {
+                        label = k->text;
+                    }
+                }
+            }
+            break;
+    }
+    if (label.empty() || label.find('\n') != std::string::npos) {
+        label = w->name;
+    }
+    return " " + std::string(gui::String(w->kind)) + ": " + label + " ";
+}
+
 void Controller::drawHelp(Canvas& c) {
     const int y = height_ - 1;
     c.fill(0, y, width_, 1, " ", Reverse);
-    std::string right;
-    // Id 0 is the root: never focusable, so it means no focus.
-    if (const Widget* w = focus_ != 0 ? tree_.find(focus_) : nullptr) {
-        right = " " + std::string(gui::String(w->kind)) + ": " + w->name + " ";
-    }
-    const int rw = std::min(textWidth(right), width_ / 2);
-    c.text(0, y, fitWidth(helpText, std::max(0, width_ - rw - 1)), Reverse);
-    c.text(width_ - rw, y, fitWidth(right, rw), Reverse | Bold);
+    const std::string right = focusText();
+    const std::string bar = helpBar(width_, right);
+    c.text(0, y, bar, Reverse);
+    const int rw = std::min(textWidth(right), width_);
+    c.mark(width_ - rw, y, rw, Bold);
 }
 
 Rect Controller::popupRect() {
