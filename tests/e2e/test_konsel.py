@@ -90,7 +90,7 @@ def test_every_widget_kind_is_drawn(sandbox, term):
     assert row1.index("cell 2,1") < row2.index("cell 3,2")
     expected = {
         "Buttons": ["[ plain button ]", "[ button without callback ]", "[ ] first check box"],
-        "Choices": ["[gamma", "▾]", "[two"],
+        "Choices": ["[         ▾]"],  # nothing chosen until the user picks
         "Text": ["a label", "┌────"],
         "Numbers": ["[|-------------------]   0", "[-   0 +]", "image: image"],
         "Actions": ["changed by the buttons", "[ open a second window ]", "[konsel"],
@@ -119,11 +119,11 @@ def test_typing_picking_toggling_and_numbers_reach_the_program(sandbox, term):
     focus(term, "Dropdown", "drop-down")
     term.keys("Enter")
     term.wait_screen("│alpha")
-    term.keys("Up", "Enter")
+    term.keys("Down", "Enter")  # the list opens on its first entry: none is chosen yet
     pane(term, "gallery: drop-down = beta")
     focus(term, "Combobox", "combo box")
     term.type("x")
-    pane(term, "gallery: combo box = twox")
+    pane(term, "gallery: combo box = x")
     term.keys("Enter", "Home", "Enter")
     pane(term, "gallery: combo box = one")
 
@@ -261,11 +261,12 @@ def test_no_end_waits_on_a_standard_output_nobody_reads(sandbox, term, end):
     sandbox.place("konsel")
     term.start([str(sandbox.build / "gallery"), "--gui", "konsel"], konsel_env(sandbox), unread_stdout=True)
     ready(term)
-    show_tab(term, "Actions", "[ fill standard output ]")
+    show_tab(term, "Buttons", "[ fill standard output ]")
     focus(term, "Button", "fill standard output")
     term.keys("Enter")
     pane(term, "gallery: writing 1 MiB to standard output")
     if end == "status 2":
+        show_tab(term, "Actions", "[ end abnormally ]")
         focus(term, "Button", "end abnormally")
     began = time.monotonic()
     if end == "F10":

@@ -269,6 +269,29 @@ TEST_F(Builder, TextsFromTheProgramAreDrawnAsTheyAre) {
     EXPECT_EQ(tip.toPlainText().trimmed(), literal);
 }
 
+// As konsel: choices kept as the records send them, repeated ones too, and
+// none shown as chosen until one is (adding one also stores it as S).
+TEST_F(Builder, DropDownsKeepEveryChoiceAndPickNoneByThemselves) {
+    auto* c = qobject_cast<QComboBox*>(add(WidgetType::Dropdown, 40, "drop"));
+    ASSERT_NE(c, nullptr);
+    for (const char* choice : {"a.example", "b.example", "a.example"}) {
+        apply(
+            change(ActionType::AddText, WidgetType::Dropdown, 40, [&](Action& a) { a.Text = a.S = choice; }));
+    }
+    EXPECT_EQ(c->count(), 3);
+    EXPECT_EQ(c->itemText(2), "a.example");
+    EXPECT_EQ(c->currentIndex(), -1);
+    // A replay's Add carries the last choice in Text and S: still no pick.
+    auto* replayed = qobject_cast<QComboBox*>(
+        add(WidgetType::Dropdown, 41, "drop", [](Action& a) { a.Text = a.S = "b.example"; }));
+    ASSERT_NE(replayed, nullptr);
+    EXPECT_EQ(replayed->count(), 1);
+    EXPECT_EQ(replayed->currentIndex(), -1);
+    apply(change(ActionType::Set, WidgetType::Dropdown, 40, [](Action& a) { a.S = "b.example"; }));
+    EXPECT_EQ(c->currentText(), "b.example");
+    EXPECT_EQ(c->count(), 3) << "picking a choice that is there adds none";
+}
+
 TEST_F(Builder, GridPlacesChildrenAtTheirCells) {
     auto* grid = qobject_cast<QGridLayout*>(add(WidgetType::Grid, 10, "grid")->layout());
     ASSERT_NE(grid, nullptr);

@@ -41,6 +41,14 @@ void buttons(Node* window) {
         Node* check = tab->NewCheckbox(name);
         check->SetCustom([check] { gui::Log("gallery:", check->Name, "=", check->Checked()); });
     }
+    // Standard output into a pipe nobody reads holds this callback, and the
+    // stream's lock, for good; every end must still come, and the terminal
+    // come back, without waiting on that reader.
+    tab->NewButton("fill standard output", [] {
+        gui::Log("gallery: writing 1 MiB to standard output");
+        std::cout << std::string(std::size_t{1} << 20, '.') << std::endl;
+        gui::Log("gallery: standard output taken");
+    });
 }
 
 void choices(Node* window) {
@@ -128,14 +136,6 @@ void actions(Node* root, Node* window) {
             box->NewLabel("label " + std::to_string(i));
         }
         gui::Log("gallery: built many widgets");
-    });
-    // Standard output into a pipe nobody reads holds this callback, and the
-    // stream's lock, for good; every end must still come, and the terminal
-    // come back, without waiting on that reader.
-    tab->NewButton("fill standard output", [] {
-        gui::Log("gallery: writing 1 MiB to standard output");
-        std::cout << std::string(std::size_t{1} << 20, '.') << std::endl;
-        gui::Log("gallery: standard output taken");
     });
     // An unrecoverable error ends the program with status 2; the toolkits
     // must give the terminal or the display back on that path too.
