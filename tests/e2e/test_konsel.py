@@ -285,6 +285,20 @@ def test_no_end_waits_on_a_standard_output_nobody_reads(sandbox, term, end):
     assert "standard output is not being read; what did not fit is dropped" in err
 
 
+def test_vistrel_without_its_qt_platform_falls_back_to_konsel(sandbox, term):
+    if not sandbox.built_toolkit("vistrel").exists():
+        pytest.skip("vistrel is not built")
+    sandbox.place("konsel")
+    sandbox.place("vistrel")
+    # A display is named, so the program picks vistrel first; Qt has no
+    # Wayland plug-in here, which would abort the process (status 134).
+    env = konsel_env(sandbox, {"DISPLAY": ":97", "QT_QPA_PLATFORM": "wayland"})
+    term.start([str(sandbox.build / "gallery")], env)
+    ready(term)
+    assert 'vistrel: cannot start: Qt has no platform plug-in for "wayland" (QT_QPA_PLATFORM)' in term.stderr()
+    quit_and_check(term)
+
+
 def test_without_a_terminal_the_gallery_runs_on(sandbox):
     sandbox.place("konsel")
     env = sandbox.environment()

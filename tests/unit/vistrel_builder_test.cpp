@@ -657,6 +657,46 @@ TEST_F(Builder, MenuSendsDebugAndQuit) {
     EXPECT_TRUE(builder->logView()->isVisible());
 }
 
+// A dialog's keyboard path: Tab leaves the request box, Ctrl+S presses its
+// one Save, Ctrl+Q closes the dialog alone (its close event) and quits only
+// from the main window.
+TEST_F(Builder, DialogKeysNeverTrapOrQuitFromADialog) {
+    QWidget* dialog = add(WidgetType::Window, 50, "dialog", {}, boxId);
+    add(WidgetType::Box, 51, "dialog box", {}, 50);
+    auto* request = qobject_cast<QPlainTextEdit*>(add(WidgetType::Textbox, 52, "request", {}, 51));
+    auto* save = qobject_cast<QPushButton*>(add(WidgetType::Button, 53, "Save", {}, 51));
+    ASSERT_NE(request, nullptr);
+    ASSERT_NE(save, nullptr);
+    QApplication::processEvents();
+    dialog->activateWindow();
+    request->setFocus();
+    QTest::keyClick(request, Qt::Key_Tab);
+    EXPECT_EQ(request->toPlainText(), "") << "no tab typed into the request";
+    EXPECT_EQ(QApplication::focusWidget(), save);
+    sink.events.clear();
+
+    auto trigger = [](QWidget* window, const QString& keys) {
+        for (QAction* a : window->findChildren<QAction*>()) {
+            if (a->shortcut().toString() == keys) {
+                a->trigger();
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(trigger(dialog, "Ctrl+S"));
+    ASSERT_EQ(sink.events.size(), 1U);
+    EXPECT_EQ(sink.events[0].WidgetId, 53) << "Save pressed";
+    EXPECT_TRUE(save->isDefault());
+    ASSERT_TRUE(trigger(dialog, "Ctrl+Q"));
+    ASSERT_EQ(sink.events.size(), 2U);
+    EXPECT_EQ(sink.events[1].WidgetId, 50) << "the dialog's close event, not a quit";
+    EXPECT_NE(sink.events[1].ActionType, ActionType::UserQuit);
+    EXPECT_FALSE(dialog->isVisible());
+    ASSERT_TRUE(trigger(builder->widget(windowId), "Ctrl+Q"));
+    EXPECT_EQ(sink.events.back().ActionType, ActionType::UserQuit);
+}
+
 TEST_F(Builder, LogViewShowsWholeLines) {
     builder->appendLog("first line\nsecond ");
     EXPECT_EQ(builder->logView()->shownText(), "first line");

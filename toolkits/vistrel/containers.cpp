@@ -31,6 +31,9 @@ void makeContainer(Entry& e, const gui::Action& rec, Context& ctx) {
     switch (rec.WidgetType) {
         case WidgetType::Window: {
             auto* w = new Window(ctx);
+            if (ctx.mainWindow == nullptr) {
+                ctx.mainWindow = w;
+            }
             w->setWindowTitle(plainWindowTitle(rec.Text));
             auto* central = new QWidget;
             e.frame = new QVBoxLayout(central);

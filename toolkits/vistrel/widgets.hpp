@@ -4,6 +4,8 @@
 // label, image), choices (drop-down, combo box), texts, numbers.
 #pragma once
 
+#include <QPointer>
+#include <QWidget>
 #include <functional>
 
 #include "entry.hpp"
@@ -22,6 +24,8 @@ struct Context {
     // True while a record is applied: a change it makes is no user's, so
     // the widgets send no event for it.
     bool applying = false;
+    // The program's first window: Ctrl+Q quits there and closes any other.
+    QPointer<QWidget> mainWindow;
     // The window menu's entries.
     std::function<void()> openDebug;
     std::function<void()> openLog;
