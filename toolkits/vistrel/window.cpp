@@ -35,7 +35,7 @@ Window::Window(Context& ctx) {
         }
     });
     // Ctrl+S presses the window's Save button, when it has exactly one.
-    QAction* save = new QAction(this);
+    auto* save = new QAction(this);
     save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
     addAction(save);
     QObject::connect(save, &QAction::triggered, this, [this] {
