@@ -7,6 +7,7 @@ import re
 import signal
 import subprocess
 import time
+from pathlib import Path
 
 import pytest
 
@@ -159,7 +160,7 @@ def test_typing_picking_toggling_and_numbers_reach_the_program(sandbox, term):
     term.keys("Home", "+")
     pane(term, "gallery: spinner = -9")
     quit_and_check(term)
-    lines = strip_stamps(term.stderr())
+    lines = strip_stamps(term.caught())
     assert "gallery: entry line = héllo wörld" in lines
     assert not any("sécret" in line for line in lines)
 
@@ -234,7 +235,7 @@ def test_log_lines_go_to_the_pane_then_to_standard_error(sandbox, term):
     term.keys("F4")
     term.wait_screen("gallery: plain button clicked", gone=True)
     quit_and_check(term)
-    assert "gallery: plain button clicked" in strip_stamps(term.stderr())
+    assert "gallery: plain button clicked" in strip_stamps(term.caught())
 
 
 @pytest.mark.parametrize("end", ["sigterm", "status 2"])
@@ -244,7 +245,7 @@ def test_other_ends_restore_the_terminal(sandbox, term, end):
         os.kill(term.pid(), signal.SIGTERM)
         assert term.wait_exit() == 128 + signal.SIGTERM
         # The library ends through its Exit, so konsel wrote what the pane caught back.
-        lines = strip_stamps(term.stderr())
+        lines = strip_stamps(term.caught())
         assert "brel/gui redo() konsel 0 Root guiBinaryTree" in lines
         assert any("[signal SIGTERM]" in line for line in lines), lines[-20:]
     else:
@@ -252,7 +253,7 @@ def test_other_ends_restore_the_terminal(sandbox, term, end):
         focus(term, "Button", "end abnormally")
         term.keys("Enter")
         assert term.wait_exit() == 2
-        assert "gallery: abnormal end asked for" in term.stderr()
+        assert "gallery: abnormal end asked for" in term.caught()
     term.assert_restored()
 
 
@@ -280,7 +281,7 @@ def test_no_end_waits_on_a_standard_output_nobody_reads(sandbox, term, end):
     assert status == {"F10": 0, "sigterm": 128 + signal.SIGTERM, "status 2": 2}[end]
     assert took < 2 * SCALE, f"the end took {took:.1f} s"
     term.assert_restored()
-    err = term.stderr()
+    err = term.caught()
     assert "gallery: standard output taken" not in err
     assert "standard output is not being read; what did not fit is dropped" in err
 
@@ -297,6 +298,39 @@ def test_vistrel_without_its_qt_platform_falls_back_to_konsel(sandbox, term):
     ready(term)
     assert 'vistrel: cannot start: Qt has no platform plug-in for "wayland" (QT_QPA_PLATFORM)' in term.stderr()
     quit_and_check(term)
+
+
+def test_a_long_log_goes_to_a_file_and_the_guard_names_itself(sandbox, term):
+    ready(start(sandbox, term))
+    # Far more lines than the 50 that stay on standard error.
+    show_tab(term, "Buttons", "[ plain button ]")
+    focus(term, "Button", "plain button")
+    term.keys(*["Enter"] * 70)
+    wait_until(lambda: term.screen().count("gallery: plain button clicked") >= 3 or None, what="the clicks logged")
+    program = term.pid()
+    # The guard shares the program's working folder, which is this test's own.
+    cwd = os.readlink(f"/proc/{program}/cwd")
+    guards = []
+    for proc in Path("/proc").iterdir():
+        try:
+            if proc.name.isdigit() and os.readlink(proc / "cwd") == cwd \
+                    and (proc / "comm").read_text().strip() == "konsel-guard":
+                guards.append(proc)
+        except OSError:
+            continue
+    assert len(guards) == 1, guards
+    assert (guards[0] / "cmdline").read_bytes().split(b"\0")[0] == b"gallery: konsel terminal guard"
+    assert Path(f"/proc/{program}/comm").read_text().strip() == "gallery"
+    quit_and_check(term)
+    (log,) = term.log_files()
+    assert log.name == "gallery.log" and log.stat().st_mode & 0o777 == 0o600
+    kept = log.read_text().splitlines()
+    assert len(kept) > 50 and "brel/gui redo() konsel 0 Root guiBinaryTree" in strip_stamps(log.read_text())
+    err = term.stderr().splitlines()
+    note = f"konsel: all {len(kept)} lines logged while it drew are in {log}; the last 20 are above"
+    # Clicks still running at the end log after it, straight to standard error.
+    at = err.index(note)
+    assert err[at - 20:at] == kept[-20:]
 
 
 def test_without_a_terminal_the_gallery_runs_on(sandbox):
@@ -345,7 +379,7 @@ def test_konsel_loaded_after_nocui_draws_the_replay_and_later_changes(sandbox, t
             return self.ui
 
         def wait_for_line(self, line):
-            wait_until(lambda: line in strip_stamps(term.stderr()), what=repr(line))
+            wait_until(lambda: line in strip_stamps(term.caught()), what=repr(line))
 
     program = Shim()
     program.ui.wait_find(LAST_WIDGET)
@@ -369,7 +403,7 @@ def test_closing_the_toolkit_gives_the_terminal_back_and_the_program_runs_on(san
     term.keys("Enter")
     wait_until(lambda: term.flags() == "0 0 1", what="the terminal given back")
     # What the pane held is on the real standard error now, and later lines go there directly.
-    wait_until(lambda: "gallery: closing toolkit konsel" in strip_stamps(term.stderr()), what="the log written back")
+    wait_until(lambda: "gallery: closing toolkit konsel" in strip_stamps(term.caught()), what="the log written back")
     assert term.status() is None
     assert "[ plain button ]" not in term.screen()
     os.kill(term.pid(), signal.SIGTERM)

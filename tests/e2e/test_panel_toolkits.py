@@ -130,7 +130,7 @@ def test_konsel_user_path(sandbox, cf):
         term.keys("F8")  # closes the main window: the standard exit
         assert term.wait_exit() == 0
         term.assert_restored()
-        lines = strip_stamps(term.stderr())
+        lines = strip_stamps(term.caught())
         assert "createRR() don't really exit here" in lines
         assert any(l.startswith("getZonefile() worked {[{") for l in lines)
         assert not any(cf.key in l for l in lines)

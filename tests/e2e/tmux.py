@@ -154,6 +154,15 @@ class Terminal:
         except FileNotFoundError:
             return ""
 
+    def log_files(self) -> list:
+        """konsel's end-of-run log files (a long log goes there)."""
+        folder = self.sandbox.home / ".local" / "state" / "brel"
+        return sorted(folder.glob("*.log")) if folder.exists() else []
+
+    def caught(self) -> str:
+        """Everything logged: the end-of-run log file, then standard error."""
+        return "".join(f.read_text(errors="replace") for f in self.log_files()) + self.stderr()
+
     def stty(self):
         return (
             (self.dir / "stty-before").read_text().strip(),
