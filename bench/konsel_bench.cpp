@@ -162,8 +162,9 @@ struct Zone {
             cell(WidgetType::Label, "host" + std::to_string(r) + ".example.com", 2, row);
             cell(WidgetType::Label, r % 2 == 0 ? "On" : "Off", 3, row);
             cell(WidgetType::Label, "Auto", 4, row);
-            cell(WidgetType::Label, r % 3 == 0 ? "\"v=spf1 include:_spf.example.net ~all " + std::string(r % 90, 'x') + "\""
-                                               : "192.0.2." + std::to_string(r % 250),
+            cell(WidgetType::Label,
+                 r % 3 == 0 ? "\"v=spf1 include:_spf.example.net ~all " + std::string(r % 90, 'x') + "\""
+                            : "192.0.2." + std::to_string(r % 250),
                  5, row);
             cell(WidgetType::Button, "Load", 6, row);
         }
@@ -204,6 +205,24 @@ void BM_KonselZoneRedrawScrolling(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_KonselZoneRedrawScrolling)->Unit(benchmark::kMicrosecond);
+
+// Searching the 1,000 records: the next match (n) over all 6,006 widgets,
+// the view scrolled to it, and the frame with the matches marked.
+void BM_KonselZoneSearch(benchmark::State& state) {
+    Zone z;
+    konsel::Canvas c(120, 40);
+    z.ui.render(c);
+    for (const char ch : std::string("/host9")) {
+        z.ui.key({konsel::KeyCode::Char, static_cast<char32_t>(ch)});
+    }
+    z.ui.key({konsel::KeyCode::Enter, 0});
+    for (auto _ : state) {
+        z.ui.key({konsel::KeyCode::Char, U'n'});
+        z.ui.render(c);
+        benchmark::DoNotOptimize(z.ui.match());
+    }
+}
+BENCHMARK(BM_KonselZoneSearch)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

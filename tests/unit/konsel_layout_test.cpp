@@ -328,5 +328,50 @@ TEST(KonselLayout, HelpBarFitsAndNamesTheFocusByItsLabel) {
     EXPECT_TRUE(s.draw().row(11).ends_with(" Textbox: Auth Key")) << s.draw().row(11);
 }
 
+// `/` searches the view as a pager does: Enter finds the first match from
+// the top of the view, n the next, N the one before; matches are underlined,
+// the current one reversed, and the view scrolls to it.
+TEST(KonselLayout, SearchFindsAndScrollsToMatches) {
+    test::Screen s(40, 12);
+    s.apply(add(4, 3, WidgetType::Grid, "records"));
+    for (int r = 0; r < 300; ++r) {
+        s.apply(cell(5 + 2 * r, 4, ("host" + std::to_string(r)).c_str(), 1, r + 1));
+        gui::Action load = add(6 + 2 * r, 4, WidgetType::Button, "Load");
+        load.AtW = 2;
+        load.AtH = r + 1;
+        s.apply(load);
+    }
+    auto type = [&](const std::string& text) {
+        for (const char c : text) {
+            s.ui.key({KeyCode::Char, static_cast<char32_t>(c)});
+        }
+    };
+    type("/host20");
+    EXPECT_EQ(s.draw().row(11), "/host20") << "the query is typed in the help bar";
+    s.ui.key({KeyCode::Enter, 0});
+    EXPECT_EQ(s.ui.match(), 5 + 2 * 20);
+    const Widget& hit = s.at(s.ui.match());
+    ASSERT_GE(hit.box.y, s.ui.scroll());
+    ASSERT_LT(hit.box.y, s.ui.scroll() + s.ui.contentRows());
+    const Canvas c = s.draw();
+    const int row = s.ui.contentTop() + hit.box.y - s.ui.scroll();
+    EXPECT_EQ(c.row(row).substr(0, 6), "host20");
+    EXPECT_NE(c.at(0, row).attr & Reverse, 0);
+    type("n");
+    EXPECT_EQ(s.ui.match(), 5 + 2 * 200) << "host200 comes next";
+    EXPECT_GE(s.ui.scroll(), 190);
+    type("n");
+    EXPECT_EQ(s.ui.match(), 5 + 2 * 201);
+    type("N");
+    type("N");
+    EXPECT_EQ(s.ui.match(), 5 + 2 * 20);
+    type("N");
+    EXPECT_EQ(s.ui.match(), 5 + 2 * 209) << "wraps round to the last";
+    type("/nothing");
+    s.ui.key({KeyCode::Enter, 0});
+    EXPECT_EQ(s.ui.match(), 0);
+    EXPECT_NE(s.draw().row(11).find("/nothing (not found)"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace konsel

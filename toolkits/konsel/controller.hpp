@@ -62,9 +62,9 @@ struct HelpKey {
     int drop;
 };
 inline constexpr HelpKey helpKeys[] = {
-    {"Tab/arrows move", 8}, {"Enter/Space press", 7}, {"PgUp/PgDn scroll", 5},
-    {"Alt-1..9 tab", 3},    {"F2 debug", 1},          {"F3 windows", 2},
-    {"F4 log", 4},          {"F8/Esc close", 6},      {"F10 quit", 9},
+    {"Tab/arrows move", 9}, {"Enter/Space press", 8}, {"PgUp/PgDn scroll", 5}, {"/ search", 6},
+    {"Alt-1..9 tab", 3},    {"F2 debug", 1},          {"F3 windows", 2},       {"F4 log", 4},
+    {"F8/Esc close", 7},    {"F10 quit", 10},
 };
 // The help bar for a screen `width` columns wide with `right` (what has the
 // focus) at its end: whole keys only, the least used dropped first; right is
@@ -91,6 +91,7 @@ public:
 
     // State, readable by tests.
     Id focus() const { return focus_; }
+    Id match() const { return match_; }  // the current search match (0: none)
     Widget* window();
     const WindowLayout& layout();
     bool logShown() const;
@@ -145,8 +146,16 @@ private:
     std::string focusText();
     void drawPopup(Canvas& c);
 
+    // Search: `/` text Enter, then n and N, as in a pager.
+    bool searchKey(Key k);
+    void findNext(int step);
+    bool matches(const Widget& w) const;
+
     Tree& tree_;
     LogLines& log_;
+    bool typingSearch_ = false;
+    std::string search_;
+    Id match_ = 0;
     int width_ = 80, height_ = 24;
     bool stale_ = true;
     Id laidWindow_ = 0;

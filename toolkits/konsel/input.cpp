@@ -2,6 +2,9 @@
 // events they send. A change made by a record never comes through here, so
 // it sends nothing back.
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "controller.hpp"
 #include "editor.hpp"
@@ -29,6 +32,9 @@ std::vector<gui::Action> Controller::key(Key k) {
     ensureLayout();
     if (popup_.kind != PopupKind::None) {
         popupKey(k, out);
+        return out;
+    }
+    if (searchKey(k)) {
         return out;
     }
     switch (k.code) {
@@ -129,6 +135,132 @@ std::vector<gui::Action> Controller::key(Key k) {
             break;
     }
     return out;
+}
+
+namespace {
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return out;
+}
+
+bool editable(const Widget* w) {
+    return w != nullptr && (w->kind == WidgetType::Textbox || w->kind == WidgetType::Combobox);
+}
+
+}  // namespace
+
+bool Controller::searchKey(Key k) {
+    if (typingSearch_) {
+        switch (k.code) {
+            case KeyCode::Char:
+                if (k.ch >= 0x20 && k.ch != 0x7F) {
+                    appendUtf8(search_, k.ch);
+                }
+                return true;
+            case KeyCode::Backspace:
+                search_.erase(prevChar(search_, search_.size()));
+                return true;
+            case KeyCode::Enter:
+                typingSearch_ = false;
+                match_ = 0;
+                findNext(1);
+                return true;
+            case KeyCode::Escape:
+                typingSearch_ = false;
+                search_.clear();
+                match_ = 0;
+                return true;
+            case KeyCode::Quit:
+                return false;
+            default:
+                return true;
+        }
+    }
+    // Typed into an entry, these are text, not commands.
+    if (k.code != KeyCode::Char || editable(tree_.find(focus_))) {
+        return false;
+    }
+    if (k.ch == U'/') {
+        typingSearch_ = true;
+        search_.clear();
+        return true;
+    }
+    if ((k.ch == U'n' || k.ch == U'N') && !search_.empty()) {
+        findNext(k.ch == U'n' ? 1 : -1);
+        return true;
+    }
+    return false;
+}
+
+bool Controller::matches(const Widget& w) const {
+    if (search_.empty() || w.box.w == 0 || isContainer(w.kind)) {
+        return false;
+    }
+    const std::string& shown = w.kind == WidgetType::Textbox || hasChoices(w.kind) ? w.S : w.text;
+    if (w.password) {
+        return false;
+    }
+    return lower(shown).find(lower(search_)) != std::string::npos;
+}
+
+void Controller::findNext(int step) {
+    Widget* win = window();
+    if (win == nullptr) {
+        return;
+    }
+    // Every widget laid out in the view, in reading order.
+    std::vector<const Widget*> found;
+    std::vector<Id> stack{win->id};
+    while (!stack.empty()) {
+        const Widget* w = tree_.find(stack.back());
+        stack.pop_back();
+        if (w == nullptr || !w->shown) {
+            continue;
+        }
+        if (w->kind == WidgetType::Tab && w->id != tree_.shownTab(*win)) {
+            continue;
+        }
+        if (matches(*w)) {
+            found.push_back(w);
+        }
+        for (const Id kid : w->children) {
+            stack.push_back(kid);
+        }
+    }
+    if (found.empty()) {
+        match_ = 0;
+        return;
+    }
+    std::sort(found.begin(), found.end(), [](const Widget* a, const Widget* b) {
+        return std::pair{a->box.y, a->box.x} < std::pair{b->box.y, b->box.x};
+    });
+    // From the current match, or from the top of the view.
+    const Widget* cur = tree_.find(match_);
+    const std::pair here = cur != nullptr ? std::pair{cur->box.y, cur->box.x} : std::pair{win->scroll, -1};
+    const Widget* next = nullptr;
+    if (step > 0) {
+        const auto it = std::find_if(found.begin(), found.end(), [&](const Widget* w) {
+            return std::pair{w->box.y, w->box.x} > here;
+        });
+        next = it != found.end() ? *it : found.front();  // wraps round, as less does
+    } else {
+        const auto it = std::find_if(found.rbegin(), found.rend(), [&](const Widget* w) {
+            return std::pair{w->box.y, w->box.x} < here;
+        });
+        next = it != found.rend() ? *it : found.back();
+    }
+    match_ = next->id;
+    if (focusable(next->kind) && next->enabled) {
+        focusOn(next->id);
+    } else {
+        ensureVisible(next->id);
+    }
 }
 
 bool Controller::scrollBox(Widget& w, int lines) {

@@ -122,6 +122,10 @@ void Controller::drawNode(Canvas& c, const Widget& w, bool enabled, int depth) {
     const bool live = enabled && w.enabled;
     if (!isContainer(w.kind)) {
         drawLeaf(c, w, r, Look{w.id == focus_, live});
+        if (matches(w)) {
+            // Every match underlined, the current one also in reverse video.
+            c.mark(r.x, r.y, r.w, w.id == match_ ? (Underline | Reverse | Bold) : Underline);
+        }
         return;
     }
     if (w.kind == WidgetType::Group) {
@@ -206,7 +210,7 @@ std::string helpBar(int width, const std::string& right) {
         return out;
     };
     const int rw = textWidth(right);
-    for (int rank = 1; textWidth(left()) + rw + 1 > width && rank < 9; ++rank) {
+    for (int rank = 1; textWidth(left()) + rw + 1 > width && rank < 10; ++rank) {
         for (std::size_t i = 0; i < std::size(helpKeys); ++i) {
             if (helpKeys[i].drop == rank) {
                 kept[i] = false;
@@ -269,7 +273,16 @@ std::string Controller::focusText() {
 void Controller::drawHelp(Canvas& c) {
     const int y = height_ - 1;
     c.fill(0, y, width_, 1, " ", Reverse);
-    const std::string right = focusText();
+    if (typingSearch_) {
+        c.text(0, y, fitWidth("/" + search_, width_), Reverse | Bold);
+        c.cursorX = std::min(width_ - 1, 1 + textWidth(search_));
+        c.cursorY = y;
+        return;
+    }
+    std::string right = focusText();
+    if (!search_.empty()) {
+        right = " /" + search_ + (match_ == 0 ? " (not found)" : "") + " n/N " + right;
+    }
     const std::string bar = helpBar(width_, right);
     c.text(0, y, bar, Reverse);
     const int rw = std::min(textWidth(right), width_);
