@@ -333,6 +333,15 @@ def test_a_long_log_goes_to_a_file_and_the_guard_names_itself(sandbox, term):
     assert err[at - 20:at] == kept[-20:]
 
 
+@pytest.mark.parametrize("no_color", [False, True])
+def test_colour_where_the_terminal_has_it_and_none_with_no_color(sandbox, term, no_color):
+    ready(start(sandbox, term, extra_env={"NO_COLOR": "1"} if no_color else None))
+    shown = term.tmux("capture-pane", "-p", "-e", "-t", "t")
+    cyan = re.compile(r"\x1b\[[0-9;]*\b36[;m]")  # the shown tab's accent
+    assert bool(cyan.search(shown)) != no_color, shown[:400]
+    quit_and_check(term)
+
+
 def test_without_a_terminal_the_gallery_runs_on(sandbox):
     sandbox.place("konsel")
     env = sandbox.environment()

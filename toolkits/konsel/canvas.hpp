@@ -16,6 +16,8 @@ enum Attr : std::uint8_t {
     Reverse = 2,
     Dim = 4,
     Underline = 8,
+    Accent = 16,  // headers and the shown tab: a calm colour where the terminal has colours
+    Alert = 32,   // error lines in the log pane: red where it has colours, else bold
 };
 
 struct Cell {

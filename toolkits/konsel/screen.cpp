@@ -87,7 +87,7 @@ void Controller::drawContent(Canvas& c) {
             const Rect r = screenRect(*tab);
             // The shown tab in reverse video; the focused entry, shown or not,
             // between markers, so the two never look alike.
-            std::uint8_t attr = t == shown ? (Reverse | Bold) : Plain;
+            std::uint8_t attr = t == shown ? (Reverse | Bold | Accent) : Plain;
             if (!tab->enabled) {
                 attr = Dim;
             }
@@ -173,12 +173,32 @@ void Controller::drawGridMarks(Canvas& c, const Widget& grid, Rect r, bool live)
             at.y = top;
             drawLeaf(c, *k, at, Look{false, live});
         }
-        c.mark(at.x, at.y, at.w, Bold);
+        c.mark(at.x, at.y, at.w, Bold | Accent);
     }
     if (scrolledPast) {
         c.mark(r.x, top, r.w, Underline);
     }
 }
+
+namespace {
+
+// A log line that reports a failure, to stand out in the pane.
+bool looksLikeError(std::string_view line) {
+    std::string low(line);
+    for (char& ch : low) {
+        if (ch >= 'A' && ch <= 'Z') {
+            ch = static_cast<char>(ch - 'A' + 'a');
+        }
+    }
+    for (const char* word : {"error", "fail", "fatal", "cannot", "refused"}) {
+        if (low.find(word) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
 
 void Controller::drawLog(Canvas& c) {
     const int top = logTop();
@@ -190,7 +210,8 @@ void Controller::drawLog(Canvas& c) {
     const int back = std::clamp(logBack_, 0, std::max(0, total - rows));
     const int first = std::max(0, total - rows - back);
     for (int i = 0; i < rows && first + i < total; ++i) {
-        c.text(0, top + i, fitWidth(log_.line(static_cast<std::size_t>(first + i)), width_));
+        const std::string& line = log_.line(static_cast<std::size_t>(first + i));
+        c.text(0, top + i, fitWidth(line, width_), looksLikeError(line) ? Alert : Plain);
     }
     if (back > 0) {
         const std::string more = " " + std::to_string(back) + " newer lines below ";

@@ -37,8 +37,19 @@ extern "C" void onWinch(int /*sig*/) {
 // ncurses installs handlers for these where the host left the default.
 constexpr int handledSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGTSTP, SIGHUP, SIGTTIN, SIGTTOU};
 
+// Colour pairs, when the terminal has colours and NO_COLOR is not set.
+constexpr short accentPair = 1;
+constexpr short alertPair = 2;
+std::atomic<bool> colour{false};
+
 attr_t toCurses(std::uint8_t a) {
     attr_t out = A_NORMAL;
+    if ((a & Accent) != 0 && colour.load(std::memory_order_relaxed)) {
+        out |= COLOR_PAIR(accentPair);
+    }
+    if ((a & Alert) != 0) {
+        out |= colour.load(std::memory_order_relaxed) ? COLOR_PAIR(alertPair) : A_BOLD;
+    }
     if ((a & Bold) != 0) {
         out |= A_BOLD;
     }
@@ -194,6 +205,16 @@ bool Terminal::open(int wakeFd) {
     ::mouseinterval(0);
     ::mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr);
     ::curs_set(0);
+    // Colour only where terminfo says the terminal has it, and never when
+    // the user asked for none (NO_COLOR set and not empty).
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): read on the loading thread
+    const char* noColor = std::getenv("NO_COLOR");
+    if (::has_colors() && (noColor == nullptr || *noColor == '\0') && ::start_color() == OK) {
+        ::use_default_colors();
+        ::init_pair(accentPair, COLOR_CYAN, -1);
+        ::init_pair(alertPair, COLOR_RED, -1);
+        colour.store(true);
+    }
     return true;
 }
 
@@ -298,7 +319,8 @@ void Terminal::draw(const Canvas& c) {
                 glyph[1] = L'\0';
             }
             cchar_t cc{};
-            ::setcchar(&cc, glyph, toCurses(cell.attr), 0, nullptr);
+            const attr_t attrs = toCurses(cell.attr);
+            ::setcchar(&cc, glyph, attrs & ~A_COLOR, static_cast<short>(PAIR_NUMBER(attrs)), nullptr);
             mvwadd_wch(stdscr, y, x, &cc);
         }
     }
