@@ -12,7 +12,7 @@ from harness import SCALE, strip_stamps, wait_until
 from panel_harness import PANEL, PRESET_ZONE_ID as ZONE_ID, cf, posted, shots_dir  # noqa: F401
 
 
-def konsel_path(sandbox, cf):
+def konsel_path(sandbox, cf, width=120, height=45):
     from tmux import Terminal, have_tmux, konsel_env
 
     if not have_tmux():
@@ -20,7 +20,7 @@ def konsel_path(sandbox, cf):
     if not sandbox.built_toolkit("konsel").exists():
         pytest.skip("konsel is not built")
     sandbox.place("konsel")
-    term = Terminal(sandbox, width=120, height=45)
+    term = Terminal(sandbox, width=width, height=height)
     try:
         env = konsel_env(sandbox, {"CF_API_ENDPOINT": cf.info["CF_API_ENDPOINT"],
                                    "CURL_CA_BUNDLE": cf.info["CURL_CA_BUNDLE"]})
@@ -134,3 +134,41 @@ def test_konsel_user_path(sandbox, cf):
         assert "createRR() don't really exit here" in lines
         assert any(l.startswith("getZonefile() worked {[{") for l in lines)
         assert not any(cf.key in l for l in lines)
+
+
+def test_konsel_dialog_at_80x24(sandbox, cf):
+    """The smallest usual terminal: frames whole, and Tab from the last field
+    reaches Save, scrolled into view; Esc closes the dialog."""
+    for term in konsel_path(sandbox, cf, 80, 24):
+        term.wait_screen("[ cloudflare example.com ]", timeout=60 * SCALE)
+        focus(term, "Button: cloudflare example.com")
+        term.keys("Enter")
+        term.wait_screen("Create a new DNS Resource Record (rr)", timeout=30 * SCALE)
+        # The whole dialog first (its records come 20 ms apart): Save is its last widget.
+        def save_shown():
+            term.keys("PageDown")
+            return "[ Save ]" in term.screen() or None
+
+        wait_until(save_shown, 30 * SCALE, "the dialog's last widget")
+        term.keys("PageUp", "PageUp")
+        term.wait_screen("zone ID")
+        focus(term, "Combobox: Value")
+        term.type("0")  # the request is built, and Save enabled, on the first change
+        term.wait_screen("URL: https://")
+        term.keys("Tab", "Tab", "Tab")  # the request box, the answer box, Save
+        screen = term.wait_screen("[ Save ]", timeout=30 * SCALE)
+        assert help_bar(term).rstrip().endswith("Button: Save"), help_bar(term)
+        (shots_dir(sandbox) / "panel-konsel-dialog-80x24.txt").write_text(screen)
+        for line in screen.splitlines()[1:-1]:
+            # A frame that opens on a row also closes on it: none is cut.
+            if line.lstrip().startswith(("│", "┌", "└")):
+                assert line.rstrip()[-1] in "│┐┘", line
+        term.keys("Escape")
+        screen = term.wait_screen(" Cloudflare DNS Control Panel")
+        for line in screen.splitlines()[1:-1]:
+            if line.lstrip().startswith(("│", "┌", "└")):
+                assert line.rstrip()[-1] in "│┐┘", line
+        assert term.status() is None
+        term.keys("F10")
+        assert term.wait_exit() == 0
+        term.assert_restored()

@@ -59,6 +59,11 @@ public:
                     if (w.kind == WidgetType::Textbox && w.X != 1) {
                         s.h = boxRows_ + 2;
                     }
+                    // A label never pushes its frame off the screen: it is cut
+                    // with an ellipsis to the width offered.
+                    if (w.kind == WidgetType::Label) {
+                        s.w = std::min(s.w, inner);
+                    }
                     break;
             }
         }
@@ -203,9 +208,10 @@ private:
         int width = colW.empty() ? 0 : x - gapX + padX;
         const std::int64_t lastCol = colW.empty() ? 0 : colW.rbegin()->first;
         // The first row stays on screen while the grid scrolls when it is a
-        // row of labels over at least two more rows: a header.
+        // row of labels over at least two more rows, in a table of three
+        // columns or more: a header (a form's label-and-field rows have none).
         w.headerRow = -1;
-        if (rowH.size() >= 3) {
+        if (rowH.size() >= 3 && colW.size() >= 3) {
             const std::int64_t first = rowH.begin()->first;
             bool header = rowH.begin()->second == 1;
             eachShown(w, [&](Widget& k) {
