@@ -100,7 +100,8 @@ def test_konsel_user_path(sandbox, cf):
         term.wait_screen(re.compile(r"\bexample\.com\s*$", re.M), timeout=30 * SCALE)
         focus(term, "Tab: example.com")
         term.keys("Enter")
-        screen = term.wait_screen('"v=spf1 mx -all"', timeout=30 * SCALE)  # the last row
+        # The last row, whole, once the load's Pad has come (columns widen at the end).
+        screen = term.wait_screen(re.compile(r'│ TXT .*"v=spf1 mx -all"\s+\[ Load \] │'), timeout=30 * SCALE)
         (shots_dir(sandbox) / "panel-konsel-zone.txt").write_text(screen)
 
         focus(term, "Tab: Get Zones")
