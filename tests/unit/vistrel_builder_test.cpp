@@ -255,6 +255,10 @@ TEST_F(Builder, TextsFromTheProgramAreDrawnAsTheyAre) {
         }
         EXPECT_EQ(label->textFormat(), Qt::PlainText);
         EXPECT_EQ(label->text(), literal);
+        // Selectable, for a value to be copied, yet no Tab stop.
+        label->setSelection(0, static_cast<int>(literal.size()));
+        EXPECT_EQ(label->selectedText(), literal);
+        EXPECT_EQ(label->focusPolicy() & Qt::TabFocus, 0);
         // Rich text would draw "BIG RED" and "click me" alone, far narrower.
         EXPECT_GE(label->sizeHint().width(), label->fontMetrics().horizontalAdvance(literal));
     }

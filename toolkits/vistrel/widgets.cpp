@@ -25,6 +25,9 @@ QString plainToolTip(const std::string& s) {
 QLabel* plainLabel(const std::string& s) {
     auto* l = new QLabel;
     l->setTextFormat(Qt::PlainText);
+    // A value in the records grid can be selected and copied (its context
+    // menu has Copy); by the mouse only, so labels stay out of the Tab order.
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
     l->setText(qs(s));
     return l;
 }
