@@ -156,7 +156,9 @@ def test_konsel_dialog_at_80x24(sandbox, cf):
         focus(term, "Combobox: Value")
         term.type("0")  # the request is built, and Save enabled, on the first change
         term.wait_screen("URL: https://")
-        term.keys("Tab", "Tab", "Tab")  # the request box, the answer box, Save
+        # Tab on from the last field (over the request and answer boxes) to Save,
+        # enabled a moment after the request is shown.
+        focus(term, "Button: Save")
         screen = term.wait_screen("[ Save ]", timeout=30 * SCALE)
         assert help_bar(term).rstrip().endswith("Button: Save"), help_bar(term)
         (shots_dir(sandbox) / "panel-konsel-dialog-80x24.txt").write_text(screen)
