@@ -4,6 +4,7 @@ saved, the main window closed (status 0), konsel under tmux (the graphical
 toolkit's path is test_panel_vistrel.py). Captures go to BREL_SCREENSHOTS when
 it names a folder."""
 
+import os
 import re
 
 import pytest
@@ -172,6 +173,45 @@ def test_konsel_dialog_at_80x24(sandbox, cf):
             if line.lstrip().startswith(("│", "┌", "└")):
                 assert line.rstrip()[-1] in "│┐┘", line
         assert term.status() is None
+        term.keys("F10")
+        assert term.wait_exit() == 0
+        term.assert_restored()
+
+
+@pytest.mark.skipif(os.environ.get("BREL_E2E_SKIP_LARGE") == "1", reason="a large zone")
+def test_konsel_large_zone_reads_as_a_list(sandbox, cf):
+    """example.org's 250 records at 120x40: rows packed, at least 20 on the
+    screen with the log pane and 30 without (12 before). Only the first rows
+    are waited for (each row is six records 20 ms apart)."""
+    for term in konsel_path(sandbox, cf, 120, 40):
+        term.wait_screen(re.compile(r"Get Zones\s+Zones\s+debug"), timeout=60 * SCALE)
+        focus(term, "Textbox: Auth Key")
+        term.type(cf.key)
+        focus(term, "Textbox: Email")
+        term.type(cf.email)
+        focus(term, "Button: getZones()")
+        term.keys("Enter")
+        focus(term, "Tab: Zones")
+        term.keys("Enter")
+        focus(term, "Dropdown: zone")
+        wait_until(lambda: "zonedrop.AddText: example.test" in term.screen() or None, what="the zones added")
+        term.keys("Enter")
+        term.wait_screen("│example.test")
+        term.keys("Home")
+        wait_until(lambda: highlighted(term) == "example.net" or None, what="the first entry highlighted")
+        term.keys("Down")
+        wait_until(lambda: highlighted(term) == "example.org" or None, what="example.org highlighted")
+        term.keys("Enter")
+        term.wait_screen(re.compile(r"Email\s+\[" + re.escape(cf.email)))
+        focus(term, "Button: Load Cloudflare DNS zonefile")
+        term.keys("Enter")
+        focus(term, "Tab: example.org")
+        term.keys("Enter")
+        rows = lambda: sum(1 for line in term.screen().splitlines() if re.search(r"host\d+\.example\.org", line))
+        wait_until(lambda: rows() >= 20 or None, 60 * SCALE, "20 record rows with the log pane shown")
+        term.keys("F4")
+        wait_until(lambda: rows() >= 30 or None, 60 * SCALE, "30 record rows without the log pane")
+        (shots_dir(sandbox) / "panel-konsel-large-zone.txt").write_text(term.screen())
         term.keys("F10")
         assert term.wait_exit() == 0
         term.assert_restored()
