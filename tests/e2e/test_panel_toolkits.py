@@ -10,7 +10,7 @@ import re
 import pytest
 
 from harness import SCALE, strip_stamps, wait_until
-from panel_harness import PANEL, PRESET_ZONE_ID as ZONE_ID, cf, posted, shots_dir  # noqa: F401
+from panel_harness import PANEL, PRESET_ZONE_ID as ZONE_ID, cf, posted, sanitized, shots_dir  # noqa: F401
 
 
 def konsel_path(sandbox, cf, width=120, height=45):
@@ -178,7 +178,8 @@ def test_konsel_dialog_at_80x24(sandbox, cf):
         term.assert_restored()
 
 
-@pytest.mark.skipif(os.environ.get("BREL_E2E_SKIP_LARGE") == "1", reason="a large zone")
+@pytest.mark.skipif(sanitized() or os.environ.get("BREL_E2E_SKIP_LARGE") == "1",
+                    reason="a large zone: once, in the plain build")
 def test_konsel_large_zone_reads_as_a_list(sandbox, cf):
     """example.org's 250 records at 120x40: rows packed, at least 20 on the
     screen with the log pane and 30 without (12 before). Only the first rows
