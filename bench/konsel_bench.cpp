@@ -126,6 +126,104 @@ void BM_KonselRedrawScrolling(benchmark::State& state) {
 }
 BENCHMARK(BM_KonselRedrawScrolling)->Unit(benchmark::kMicrosecond);
 
+// A zone of 1,000 records as the panel shows it: a tab, a group, a padded
+// grid of a header and 1,000 rows of five labels and a Load button.
+struct Zone {
+    konsel::Tree tree;
+    konsel::LogLines log;
+    konsel::Controller ui{tree, log};
+    std::int64_t firstValue = 0;
+    static constexpr int records = 1000;
+
+    Zone() {
+        ui.resize(120, 40);
+        tree.apply(add(0, 0, WidgetType::Root, "root"));
+        tree.apply(add(1, 0, WidgetType::Flag, "flag"));
+        tree.apply(add(2, 0, WidgetType::Stdout, "stdout"));
+        tree.apply(add(3, 0, WidgetType::Window, "window"));
+        tree.apply(add(4, 3, WidgetType::Tab, "example.com"));
+        tree.apply(add(5, 4, WidgetType::Group, "more zoneID = 6bdf29954954a6c635fdd7d3ffaa2b24"));
+        tree.apply(add(6, 5, WidgetType::Grid, "gridnuts"));
+        std::int64_t id = 7;
+        auto cell = [&](WidgetType kind, std::string text, int col, int row) {
+            gui::Action a = add(id++, 6, kind, std::move(text));
+            a.AtW = col;
+            a.AtH = row;
+            tree.apply(a);
+        };
+        int col = 1;
+        for (const char* h : {"RR type", "hostname", "Proxy", "TTL", "Value", "Save"}) {
+            cell(WidgetType::Label, h, col++, 1);
+        }
+        firstValue = id + 4;
+        for (int r = 0; r < records; ++r) {
+            const int row = r + 2;
+            cell(WidgetType::Label, r % 3 == 0 ? "TXT" : "A", 1, row);
+            cell(WidgetType::Label, "host" + std::to_string(r) + ".example.com", 2, row);
+            cell(WidgetType::Label, r % 2 == 0 ? "On" : "Off", 3, row);
+            cell(WidgetType::Label, "Auto", 4, row);
+            cell(WidgetType::Label,
+                 r % 3 == 0 ? "\"v=spf1 include:_spf.example.net ~all " + std::string(r % 90, 'x') + "\""
+                            : "192.0.2." + std::to_string(r % 250),
+                 5, row);
+            cell(WidgetType::Button, "Load", 6, row);
+        }
+        gui::Action pad;
+        pad.ActionType = ActionType::Pad;
+        pad.WidgetId = 6;
+        tree.apply(pad);
+        ui.invalidate();
+    }
+};
+
+// A record changed the zone's grid: lay out again and draw the frame.
+void BM_KonselZoneRedrawAfterChange(benchmark::State& state) {
+    Zone z;
+    konsel::Canvas c(120, 40);
+    for (auto _ : state) {
+        z.ui.invalidate();
+        z.ui.render(c);
+        benchmark::DoNotOptimize(c.at(0, 0));
+    }
+}
+BENCHMARK(BM_KonselZoneRedrawAfterChange)->Unit(benchmark::kMicrosecond);
+
+// Scrolling the 1,000 records a page at a time, with the header and the tab
+// bar kept: the frame, no layout.
+void BM_KonselZoneRedrawScrolling(benchmark::State& state) {
+    Zone z;
+    konsel::Canvas c(120, 40);
+    z.ui.render(c);
+    int pages = 0;
+    for (auto _ : state) {
+        z.ui.key({++pages % 150 == 0 ? konsel::KeyCode::Home : konsel::KeyCode::PageDown, 0});
+        if (pages % 150 == 0) {
+            z.ui.focusOn(z.firstValue + 1);
+        }
+        z.ui.render(c);
+        benchmark::DoNotOptimize(c.at(0, 0));
+    }
+}
+BENCHMARK(BM_KonselZoneRedrawScrolling)->Unit(benchmark::kMicrosecond);
+
+// Searching the 1,000 records: the next match (n) over all 6,006 widgets,
+// the view scrolled to it, and the frame with the matches marked.
+void BM_KonselZoneSearch(benchmark::State& state) {
+    Zone z;
+    konsel::Canvas c(120, 40);
+    z.ui.render(c);
+    for (const char ch : std::string("/host9")) {
+        z.ui.key({konsel::KeyCode::Char, static_cast<char32_t>(ch)});
+    }
+    z.ui.key({konsel::KeyCode::Enter, 0});
+    for (auto _ : state) {
+        z.ui.key({konsel::KeyCode::Char, U'n'});
+        z.ui.render(c);
+        benchmark::DoNotOptimize(z.ui.match());
+    }
+}
+BENCHMARK(BM_KonselZoneSearch)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

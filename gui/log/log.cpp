@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -13,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -50,6 +52,50 @@ std::mutex& lineMutex() {
     static auto* m = new std::mutex;
     return *m;
 }
+
+// Serialises deep dumps on standard output. Not the line lock: a dump into a
+// pipe nobody reads blocks for good, and log lines, the exit's among them,
+// must still go out.
+std::mutex& dumpMutex() {
+    static auto* m = new std::mutex;
+    return *m;
+}
+
+// How long the end waits for standard output's last bytes: a pipe nobody
+// reads keeps what fits, and the program still ends.
+constexpr std::chrono::milliseconds flushLimit{1000};
+
+// The last exit handler: registered before any plug-in can register its own,
+// so a toolkit has given the terminal back before anything waits on a
+// reader. A thread stuck writing standard output holds its stream's lock for
+// good, so the flush runs on a helper and is waited for with a bound.
+void flushAtEnd() {
+    struct Flush {
+        std::mutex mutex;  // guards done
+        std::condition_variable ended;
+        bool done = false;
+    };
+    auto* f = new Flush;  // never freed: the helper may outlive the process's end
+    try {
+        std::thread([f] {
+            std::fflush(nullptr);
+            std::lock_guard lock(f->mutex);
+            f->done = true;
+            f->ended.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        return;  // no thread to spare: better unflushed than never ended
+    }
+    std::unique_lock lock(f->mutex);
+    if (f->ended.wait_for(lock, flushLimit, [f] { return f->done; })) {
+        return;
+    }
+    std::string line;
+    logdetail::appendLine(line,
+                          "brel/gui exit: standard output is not being read; what did not fit is dropped");
+    writeWithin(STDERR_FILENO, line, std::chrono::steady_clock::now() + flushLimit / 4);
+}
+[[maybe_unused]] const bool flushRegistered = std::at_quick_exit(flushAtEnd) == 0;
 
 }  // namespace
 
@@ -117,9 +163,7 @@ void endProcess(int status) {
             ::pause();  // quick_exit twice at once is undefined; the first one ends us
         }
     }
-    std::cout.flush();
-    std::cerr.flush();
-    std::fflush(nullptr);
+    // No flush here: flushAtEnd runs after the plug-ins' handlers, with a bound.
 #if defined(BREL_SANITIZER_BUILD) && !defined(BREL_TSAN_BUILD)
     // quick_exit skips the hook that would run the leak check.
     __lsan_do_leak_check();

@@ -82,8 +82,9 @@ void terminateWithStack() {
     if (crashDetail() == CrashDetail::All) {
         report += "\nall threads:\n" + allThreadStacks();
     }
-    std::fflush(stdout);
-    writeAll(STDERR_FILENO, report);
+    // Bounded: standard error may be a pipe nobody reads. Standard output is
+    // flushed by the last exit handler, after a toolkit gave the terminal back.
+    writeWithin(STDERR_FILENO, report, std::chrono::steady_clock::now() + std::chrono::seconds(1));
     // quick_exit, so plug-ins that registered a terminal restore still run it.
     std::quick_exit(2);
 }

@@ -6,6 +6,8 @@ import os
 import re
 import signal
 import subprocess
+import time
+from pathlib import Path
 
 import pytest
 
@@ -38,16 +40,16 @@ def ready(term):
     """Waits until the whole gallery is drawn: its last widget is on the
     Actions tab. Leaves the Boxes tab shown with the focus on its entry."""
     term.wait_screen(re.compile(r" Actions\b"))
-    term.keys("Left")  # from the first tab round to the last
+    term.keys(f"M-{len(TABS)}")
     term.wait_screen(f"[ {LAST_WIDGET} ]")
-    term.keys("Right")
+    term.keys("M-1")
     term.wait_screen("inside the group")
     return term
 
 
 def show_tab(term, name, marker):
-    """From the Boxes tab's entry, shows tab name; waits for marker."""
-    term.keys(*["Right"] * TABS.index(name))
+    """Shows tab name (Alt and its number); waits for marker."""
+    term.keys(f"M-{TABS.index(name) + 1}")
     term.wait_screen(marker)
 
 
@@ -89,13 +91,13 @@ def test_every_widget_kind_is_drawn(sandbox, term):
     assert row1.index("cell 2,1") < row2.index("cell 3,2")
     expected = {
         "Buttons": ["[ plain button ]", "[ button without callback ]", "[ ] first check box"],
-        "Choices": ["[gamma", "▾]", "[two"],
+        "Choices": ["[         ▾]"],  # nothing chosen until the user picks
         "Text": ["a label", "┌────"],
         "Numbers": ["[|-------------------]   0", "[-   0 +]", "image: image"],
         "Actions": ["changed by the buttons", "[ open a second window ]", "[konsel"],
     }
-    for tab in TABS[1:]:
-        term.keys("Right")
+    for number, tab in enumerate(TABS[1:], 2):
+        term.keys(f"M-{number}")
         screen = term.wait_screen(expected[tab][0])
         for text in expected[tab]:
             assert text in screen, f"{text!r} on the {tab} tab:\n{screen}"
@@ -118,11 +120,11 @@ def test_typing_picking_toggling_and_numbers_reach_the_program(sandbox, term):
     focus(term, "Dropdown", "drop-down")
     term.keys("Enter")
     term.wait_screen("│alpha")
-    term.keys("Up", "Enter")
+    term.keys("Down", "Enter")  # the list opens on its first entry: none is chosen yet
     pane(term, "gallery: drop-down = beta")
     focus(term, "Combobox", "combo box")
     term.type("x")
-    pane(term, "gallery: combo box = twox")
+    pane(term, "gallery: combo box = x")
     term.keys("Enter", "Home", "Enter")
     pane(term, "gallery: combo box = one")
 
@@ -158,7 +160,7 @@ def test_typing_picking_toggling_and_numbers_reach_the_program(sandbox, term):
     term.keys("Home", "+")
     pane(term, "gallery: spinner = -9")
     quit_and_check(term)
-    lines = strip_stamps(term.stderr())
+    lines = strip_stamps(term.caught())
     assert "gallery: entry line = héllo wörld" in lines
     assert not any("sécret" in line for line in lines)
 
@@ -233,7 +235,7 @@ def test_log_lines_go_to_the_pane_then_to_standard_error(sandbox, term):
     term.keys("F4")
     term.wait_screen("gallery: plain button clicked", gone=True)
     quit_and_check(term)
-    assert "gallery: plain button clicked" in strip_stamps(term.stderr())
+    assert "gallery: plain button clicked" in strip_stamps(term.caught())
 
 
 @pytest.mark.parametrize("end", ["sigterm", "status 2"])
@@ -243,7 +245,7 @@ def test_other_ends_restore_the_terminal(sandbox, term, end):
         os.kill(term.pid(), signal.SIGTERM)
         assert term.wait_exit() == 128 + signal.SIGTERM
         # The library ends through its Exit, so konsel wrote what the pane caught back.
-        lines = strip_stamps(term.stderr())
+        lines = strip_stamps(term.caught())
         assert "brel/gui redo() konsel 0 Root guiBinaryTree" in lines
         assert any("[signal SIGTERM]" in line for line in lines), lines[-20:]
     else:
@@ -251,8 +253,93 @@ def test_other_ends_restore_the_terminal(sandbox, term, end):
         focus(term, "Button", "end abnormally")
         term.keys("Enter")
         assert term.wait_exit() == 2
-        assert "gallery: abnormal end asked for" in term.stderr()
+        assert "gallery: abnormal end asked for" in term.caught()
     term.assert_restored()
+
+
+@pytest.mark.parametrize("end", ["F10", "sigterm", "status 2"])
+def test_no_end_waits_on_a_standard_output_nobody_reads(sandbox, term, end):
+    sandbox.place("konsel")
+    term.start([str(sandbox.build / "gallery"), "--gui", "konsel"], konsel_env(sandbox), unread_stdout=True)
+    ready(term)
+    show_tab(term, "Buttons", "[ fill standard output ]")
+    focus(term, "Button", "fill standard output")
+    term.keys("Enter")
+    pane(term, "gallery: writing 1 MiB to standard output")
+    if end == "status 2":
+        show_tab(term, "Actions", "[ end abnormally ]")
+        focus(term, "Button", "end abnormally")
+    began = time.monotonic()
+    if end == "F10":
+        term.keys("F10")
+    elif end == "sigterm":
+        os.kill(term.pid(), signal.SIGTERM)
+    else:
+        term.keys("Enter")
+    status = term.wait_exit(timeout=4 * SCALE)
+    took = time.monotonic() - began
+    assert status == {"F10": 0, "sigterm": 128 + signal.SIGTERM, "status 2": 2}[end]
+    assert took < 2 * SCALE, f"the end took {took:.1f} s"
+    term.assert_restored()
+    err = term.caught()
+    assert "gallery: standard output taken" not in err
+    assert "standard output is not being read; what did not fit is dropped" in err
+
+
+def test_vistrel_without_its_qt_platform_falls_back_to_konsel(sandbox, term):
+    if not sandbox.built_toolkit("vistrel").exists():
+        pytest.skip("vistrel is not built")
+    sandbox.place("konsel")
+    sandbox.place("vistrel")
+    # A display is named, so the program picks vistrel first; Qt has no
+    # Wayland plug-in here, which would abort the process (status 134).
+    env = konsel_env(sandbox, {"DISPLAY": ":97", "QT_QPA_PLATFORM": "wayland"})
+    term.start([str(sandbox.build / "gallery")], env)
+    ready(term)
+    assert 'vistrel: cannot start: Qt has no platform plug-in for "wayland" (QT_QPA_PLATFORM)' in term.stderr()
+    quit_and_check(term)
+
+
+def test_a_long_log_goes_to_a_file_and_the_guard_names_itself(sandbox, term):
+    ready(start(sandbox, term))
+    # Far more lines than the 50 that stay on standard error.
+    show_tab(term, "Buttons", "[ plain button ]")
+    focus(term, "Button", "plain button")
+    term.keys(*["Enter"] * 70)
+    wait_until(lambda: term.screen().count("gallery: plain button clicked") >= 3 or None, what="the clicks logged")
+    program = term.pid()
+    # The guard shares the program's working folder, which is this test's own.
+    cwd = os.readlink(f"/proc/{program}/cwd")
+    guards = []
+    for proc in Path("/proc").iterdir():
+        try:
+            if proc.name.isdigit() and os.readlink(proc / "cwd") == cwd \
+                    and (proc / "comm").read_text().strip() == "konsel-guard":
+                guards.append(proc)
+        except OSError:
+            continue
+    assert len(guards) == 1, guards
+    assert (guards[0] / "cmdline").read_bytes().split(b"\0")[0] == b"gallery: konsel terminal guard"
+    assert Path(f"/proc/{program}/comm").read_text().strip() == "gallery"
+    quit_and_check(term)
+    (log,) = term.log_files()
+    assert log.name == "gallery.log" and log.stat().st_mode & 0o777 == 0o600
+    kept = log.read_text().splitlines()
+    assert len(kept) > 50 and "brel/gui redo() konsel 0 Root guiBinaryTree" in strip_stamps(log.read_text())
+    err = term.stderr().splitlines()
+    note = f"konsel: all {len(kept)} lines logged while it drew are in {log}; the last 20 are above"
+    # Clicks still running at the end log after it, straight to standard error.
+    at = err.index(note)
+    assert err[at - 20:at] == kept[-20:]
+
+
+@pytest.mark.parametrize("no_color", [False, True])
+def test_colour_where_the_terminal_has_it_and_none_with_no_color(sandbox, term, no_color):
+    ready(start(sandbox, term, extra_env={"NO_COLOR": "1"} if no_color else None))
+    shown = term.tmux("capture-pane", "-p", "-e", "-t", "t")
+    cyan = re.compile(r"\x1b\[[0-9;]*\b36[;m]")  # the shown tab's accent
+    assert bool(cyan.search(shown)) != no_color, shown[:400]
+    quit_and_check(term)
 
 
 def test_without_a_terminal_the_gallery_runs_on(sandbox):
@@ -301,13 +388,13 @@ def test_konsel_loaded_after_nocui_draws_the_replay_and_later_changes(sandbox, t
             return self.ui
 
         def wait_for_line(self, line):
-            wait_until(lambda: line in strip_stamps(term.stderr()), what=repr(line))
+            wait_until(lambda: line in strip_stamps(term.caught()), what=repr(line))
 
     program = Shim()
     program.ui.wait_find(LAST_WIDGET)
     load_toolkit(program, "konsel")
     ready(term)
-    term.keys("Left")
+    term.keys(f"M-{len(TABS)}")
     term.wait_screen("changed by the buttons")
     program.ui.event(program.ui.wait_id("change other widgets"))
     term.wait_screen("changed 1 times")
@@ -325,7 +412,7 @@ def test_closing_the_toolkit_gives_the_terminal_back_and_the_program_runs_on(san
     term.keys("Enter")
     wait_until(lambda: term.flags() == "0 0 1", what="the terminal given back")
     # What the pane held is on the real standard error now, and later lines go there directly.
-    wait_until(lambda: "gallery: closing toolkit konsel" in strip_stamps(term.stderr()), what="the log written back")
+    wait_until(lambda: "gallery: closing toolkit konsel" in strip_stamps(term.caught()), what="the log written back")
     assert term.status() is None
     assert "[ plain button ]" not in term.screen()
     os.kill(term.pid(), signal.SIGTERM)

@@ -5,15 +5,16 @@ window closed (status 0), konsel under tmux (the graphical toolkit's path is
 test_panel_vistrel.py). Captures go to BREL_SCREENSHOTS when it names a
 folder."""
 
+import os
 import re
 
 import pytest
 
 from harness import SCALE, strip_stamps, wait_until
-from panel_harness import PANEL, PRESET_ZONE_ID as ZONE_ID, cf, posted, shots_dir  # noqa: F401
+from panel_harness import PANEL, PRESET_ZONE_ID as ZONE_ID, cf, posted, sanitized, shots_dir  # noqa: F401
 
 
-def konsel_path(sandbox, cf):
+def konsel_path(sandbox, cf, width=120, height=45):
     from tmux import Terminal, have_tmux, konsel_env
 
     if not have_tmux():
@@ -21,7 +22,7 @@ def konsel_path(sandbox, cf):
     if not sandbox.built_toolkit("konsel").exists():
         pytest.skip("konsel is not built")
     sandbox.place("konsel")
-    term = Terminal(sandbox, width=120, height=64)  # the whole dialog, without the log
+    term = Terminal(sandbox, width=width, height=height)
     try:
         config = sandbox.home / ".config" / "brel" / "cloudflare"
         config.parent.mkdir(parents=True, exist_ok=True)
@@ -97,7 +98,7 @@ def save(term, label="[ Save ]"):
 
 
 def test_konsel_user_path(sandbox, cf):
-    for term in konsel_path(sandbox, cf):
+    for term in konsel_path(sandbox, cf, 120, 64):
         term.wait_screen("[ cloudflare example.com ]", timeout=60 * SCALE)
         # The debug tab comes last: the drop-down has its entries by then.
         term.wait_screen(re.compile(r"Get Zones\s+Zones\s+debug"), timeout=60 * SCALE)
@@ -163,7 +164,87 @@ def test_konsel_user_path(sandbox, cf):
         term.keys("F8")  # closes the main window: the standard exit
         assert term.wait_exit() == 0
         term.assert_restored()
-        lines = strip_stamps(term.stderr())
+        lines = strip_stamps(term.caught())
         assert "createRR() don't really exit here" in lines
         assert any(l.startswith("getZonefile() worked {[{") for l in lines)
         assert not any(cf.key in l for l in lines)
+
+
+def test_konsel_dialog_at_80x24(sandbox, cf):
+    """The smallest usual terminal: frames whole, and Tab from the last field
+    reaches Save, scrolled into view; Esc closes the dialog."""
+    for term in konsel_path(sandbox, cf, 80, 24):
+        term.wait_screen("[ cloudflare example.com ]", timeout=60 * SCALE)
+        focus(term, "Button: cloudflare example.com")
+        term.keys("Enter")
+        term.wait_screen("Create a new DNS Resource Record (rr)", timeout=30 * SCALE)
+        # The whole dialog first (its records come 20 ms apart): Save is its last widget.
+        def save_shown():
+            term.keys("PageDown")
+            return "[ Save ]" in term.screen() or None
+
+        wait_until(save_shown, 30 * SCALE, "the dialog's last widget")
+        term.keys("PageUp", "PageUp")
+        term.wait_screen("zone ID")
+        focus(term, "Combobox: Value")
+        term.type("0")  # the request is built, and Save enabled, on the first change
+        term.wait_screen("URL: https://")
+        # Tab on from the last field (over the request and answer boxes) to Save,
+        # enabled a moment after the request is shown.
+        focus(term, "Button: Save")
+        screen = term.wait_screen("[ Save ]", timeout=30 * SCALE)
+        assert help_bar(term).rstrip().endswith("Button: Save"), help_bar(term)
+        (shots_dir(sandbox) / "panel-konsel-dialog-80x24.txt").write_text(screen)
+        for line in screen.splitlines()[1:-1]:
+            # A frame that opens on a row also closes on it: none is cut.
+            if line.lstrip().startswith(("│", "┌", "└")):
+                assert line.rstrip()[-1] in "│┐┘", line
+        term.keys("Escape")
+        screen = term.wait_screen(" Cloudflare DNS Control Panel")
+        for line in screen.splitlines()[1:-1]:
+            if line.lstrip().startswith(("│", "┌", "└")):
+                assert line.rstrip()[-1] in "│┐┘", line
+        assert term.status() is None
+        term.keys("F10")
+        assert term.wait_exit() == 0
+        term.assert_restored()
+
+
+@pytest.mark.skipif(sanitized() or os.environ.get("BREL_E2E_SKIP_LARGE") == "1",
+                    reason="a large zone: once, in the plain build")
+def test_konsel_large_zone_reads_as_a_list(sandbox, cf):
+    """example.org's 250 records at 120x40: rows packed, at least 20 on the
+    screen with the log pane and 30 without (12 before). Only the first rows
+    are waited for (each row is six records 20 ms apart)."""
+    for term in konsel_path(sandbox, cf, 120, 40):
+        term.wait_screen(re.compile(r"Get Zones\s+Zones\s+debug"), timeout=60 * SCALE)
+        focus(term, "Textbox: Auth Key")
+        term.type(cf.key)
+        focus(term, "Textbox: Email")
+        term.type(cf.email)
+        focus(term, "Button: getZones()")
+        term.keys("Enter")
+        focus(term, "Tab: Zones")
+        term.keys("Enter")
+        focus(term, "Dropdown: zone")
+        wait_until(lambda: "zonedrop.AddText: example.test" in term.screen() or None, what="the zones added")
+        term.keys("Enter")
+        term.wait_screen("│example.test")
+        term.keys("Home")
+        wait_until(lambda: highlighted(term) == "example.net" or None, what="the first entry highlighted")
+        term.keys("Down")
+        wait_until(lambda: highlighted(term) == "example.org" or None, what="example.org highlighted")
+        term.keys("Enter")
+        term.wait_screen(re.compile(r"Email\s+\[" + re.escape(cf.email)))
+        focus(term, "Button: Load Cloudflare DNS zonefile")
+        term.keys("Enter")
+        focus(term, "Tab: example.org")
+        term.keys("Enter")
+        rows = lambda: sum(1 for line in term.screen().splitlines() if re.search(r"host\d+\.example\.org", line))
+        wait_until(lambda: rows() >= 20 or None, 60 * SCALE, "20 record rows with the log pane shown")
+        term.keys("F4")
+        wait_until(lambda: rows() >= 30 or None, 60 * SCALE, "30 record rows without the log pane")
+        (shots_dir(sandbox) / "panel-konsel-large-zone.txt").write_text(term.screen())
+        term.keys("F10")
+        assert term.wait_exit() == 0
+        term.assert_restored()

@@ -55,6 +55,25 @@ def window_shot(display, title, path):
     display.tool("import", "-window", str(ids[0]), str(path))
 
 
+# A record content is whatever the server answered: the grid must draw it as
+# its text, not as a red heading and a link (nor load what an <img> names).
+HOSTILE_TXT = '<h1 style="color:red">BIG RED</h1><a href="https://example.net/">click me</a><img src="/dev/zero">'
+
+
+def add_record(cf, zone_id, record):
+    import json
+    import ssl
+    import urllib.request
+
+    context = ssl.create_default_context(cafile=cf.info["CURL_CA_BUNDLE"])
+    request = urllib.request.Request(
+        f"https://{cf.info['CF_API_ENDPOINT']}/client/v4/zones/{zone_id}/dns_records",
+        data=json.dumps(record).encode(), method="POST",
+        headers={"X-Auth-Key": cf.key, "X-Auth-Email": cf.email, "Content-Type": "application/json"})
+    with urllib.request.urlopen(request, context=context, timeout=10) as answer:
+        assert json.loads(answer.read())["success"] is True
+
+
 def test_vistrel_user_path(sandbox, cf, display):
     if not sandbox.built_toolkit("vistrel").exists():
         pytest.skip("vistrel is not built")
@@ -75,6 +94,8 @@ def test_vistrel_user_path(sandbox, cf, display):
     widget = lambda name, shown=True: geometry.wait(name, shown, p)
     click = lambda name: display.click(*widget(name).centre)
     shots = shots_dir(sandbox)
+    add_record(cf, ZONE_ID, {"type": "TXT", "name": "html.example.com", "content": HOSTILE_TXT, "ttl": 1})
+    seeded = len(cf.api_requests())
 
     def press(name):
         """Clicks the one shown button called name (the records grid's header
@@ -92,11 +113,15 @@ def test_vistrel_user_path(sandbox, cf, display):
     window_shot(display, TITLE, shots / "panel-vistrel-zones.png")
     click("Load Cloudflare DNS zonefile")
     p.wait_for_line(re.compile(r"^getZonefile\(\) worked \{\[\{"))
-    wait_until(lambda: len(geometry.named("Load")) == 6 or None, what="six rows")
+    wait_until(lambda: len(geometry.named("Load")) == 7 or None, what="seven rows")
     click("example.com")
     widget("New record")
     wait_until(lambda: all(w.shown for w in geometry.named("Load")) or None, what="the rows shown")
     window_shot(display, TITLE, shots / "panel-vistrel-records.png")
+    # Drawn as its literal text: as wide as that text is, not as the few
+    # words rich text would leave of it.
+    cell = max(geometry.named("Value"), key=lambda w: w.w)
+    assert cell.w >= 4 * len(HOSTILE_TXT), cell
 
     click("New record")
     dialog = "cloudflare example.com API"

@@ -9,6 +9,7 @@ import os
 import re
 import shlex
 import shutil
+import signal
 import subprocess
 from pathlib import Path
 
@@ -43,16 +44,25 @@ class Terminal:
             raise AssertionError(f"tmux {' '.join(args)} failed: {out.stderr.strip()}")
         return out.stdout
 
-    def start(self, argv, env):
-        """Runs argv with env in the session; standard error goes to a file."""
+    def start(self, argv, env, unread_stdout=False):
+        """Runs argv with env in the session; standard error goes to a file.
+        With unread_stdout, standard output is a pipe whose reader never
+        reads (`| sleep 3600`)."""
         script = self.dir / "run.sh"
         exports = "".join(f"export {k}={shlex.quote(v)}\n" for k, v in env.items())
+        reader = ""
+        redirect = ""
+        if unread_stdout:
+            fifo = self.dir / "stdout"
+            reader = f"rm -f {fifo}; mkfifo {fifo}\nsleep 3600 < {fifo} &\necho $! > {self.dir}/reader\n"
+            redirect = f" > {fifo}"
         script.write_text(
             "#!/bin/sh\n"
             f"{exports}"
             f"cd {shlex.quote(str(self.sandbox.cwd))}\n"
             f"stty -g > {self.dir}/stty-before\n"
-            f"{' '.join(shlex.quote(a) for a in argv)} 2> {self.dir}/stderr &\n"
+            f"{reader}"
+            f"{' '.join(shlex.quote(a) for a in argv)}{redirect} 2> {self.dir}/stderr &\n"
             f"echo $! > {self.dir}/pid\n"
             "wait $!\n"
             f"echo $? > {self.dir}/status.tmp\n"
@@ -144,6 +154,15 @@ class Terminal:
         except FileNotFoundError:
             return ""
 
+    def log_files(self) -> list:
+        """konsel's end-of-run log files (a long log goes there)."""
+        folder = self.sandbox.home / ".local" / "state" / "brel"
+        return sorted(folder.glob("*.log")) if folder.exists() else []
+
+    def caught(self) -> str:
+        """Everything logged: the end-of-run log file, then standard error."""
+        return "".join(f.read_text(errors="replace") for f in self.log_files()) + self.stderr()
+
     def stty(self):
         return (
             (self.dir / "stty-before").read_text().strip(),
@@ -161,6 +180,13 @@ class Terminal:
         if self.started:
             self.tmux("kill-server", check=False)
             self.started = False
+        reader = self.dir / "reader"
+        if reader.exists():
+            try:
+                os.kill(int(reader.read_text()), signal.SIGKILL)
+            except (ProcessLookupError, ValueError):
+                pass
+            reader.unlink()
 
 
 def find_cell(screen: str, text: str):

@@ -106,8 +106,10 @@ TEST_F(KonselInput, ChoicesArePickedFromTheList) {
     s.ui.focusOn(drop);
     EXPECT_TRUE(keys({code(KeyCode::Enter)}).empty());
     EXPECT_TRUE(s.ui.popupOpen());
-    // The list opens on the current value (gamma, the last added).
-    const auto picked = keys({code(KeyCode::Up), code(KeyCode::Enter)});
+    // Nothing is chosen yet (adding offers, it does not pick): the field is
+    // empty and the list opens on its first entry.
+    EXPECT_EQ(s.at(drop).S, "");
+    const auto picked = keys({code(KeyCode::Down), code(KeyCode::Enter)});
     ASSERT_EQ(picked.size(), 1U);
     EXPECT_EQ(picked[0].S, "beta");
     EXPECT_FALSE(s.ui.popupOpen());

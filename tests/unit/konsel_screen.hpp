@@ -35,7 +35,7 @@ struct Screen {
     std::vector<std::string> content(int rows) {
         const Canvas c = draw();
         std::vector<std::string> out;
-        for (int y = ui.contentTop(); y < ui.contentTop() + rows; ++y) {
+        for (int y = 1; y < 1 + rows; ++y) {
             out.push_back(c.row(y));
         }
         return out;

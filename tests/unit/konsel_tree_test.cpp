@@ -48,12 +48,14 @@ TEST_F(KonselTree, EachRecordKindChangesTheMirror) {
         return a;
     };
     const Case cases[] = {
-        {"AddText adds a choice", withText(record(ActionType::AddText, 5), "alpha"),
-         [](const Widget& w) { return w.choices.size() == 1 && w.S == "alpha"; }},
+        {"AddText offers a choice without picking it", withText(record(ActionType::AddText, 5), "alpha"),
+         [](const Widget& w) { return w.choices.size() == 1 && w.S.empty(); }},
         {"a second AddText", withText(record(ActionType::AddText, 5), "beta"),
-         [](const Widget& w) { return w.choices.size() == 2 && w.choices[1] == "beta"; }},
+         [](const Widget& w) { return w.choices.size() == 2 && w.choices[1] == "beta" && w.S.empty(); }},
+        {"a repeated choice is kept", withText(record(ActionType::AddText, 5), "beta"),
+         [](const Widget& w) { return w.choices.size() == 3 && w.choices[2] == "beta"; }},
         {"SetText sets text and S", withText(record(ActionType::SetText, 5), "gamma"),
-         [](const Widget& w) { return w.text == "gamma" && w.S == "gamma" && w.choices.size() == 2; }},
+         [](const Widget& w) { return w.text == "gamma" && w.S == "gamma" && w.choices.size() == 3; }},
         {"Hide", record(ActionType::Hide, 5), [](const Widget& w) { return !w.shown; }},
         {"Show", record(ActionType::Show, 5), [](const Widget& w) { return w.shown; }},
         {"Disable", record(ActionType::Disable, 5), [](const Widget& w) { return !w.enabled; }},

@@ -154,6 +154,20 @@ TEST(RecordJson, TheRecordLogsOwnWriterGivesTheSameLine) {
     }
 }
 
+// The log keeps a text exactly, markup and controls included, and a line of
+// it holds no control byte that could act on a terminal showing the file.
+TEST(RecordJson, TextsAreKeptExactlyAndControlsEscaped) {
+    const std::string text = std::string("<h1>x</h1>\x1B[2J\x1B]0;t\x07\r\nend\0!", 27);
+    const Action rec{.Text = text, .S = text};
+    const std::string out = nocui::line(nocui::recordJson(rec, false));
+    for (const char c : out) {
+        EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20) << "a raw control in " << out;
+    }
+    const auto j = json::parse(out);
+    EXPECT_EQ(j["Text"], text);
+    EXPECT_EQ(j["S"], text);
+}
+
 TEST(NodeJson, ShowsTheNodeWithChoicesOnlyForDropDowns) {
     nocui::Node drop{.id = 4,
                      .parent = 1,

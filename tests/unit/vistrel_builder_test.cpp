@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -20,6 +21,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextDocument>
 #include <functional>
 #include <string>
 #include <vector>
@@ -234,6 +236,64 @@ TEST_F(Builder, WindowsAndTabs) {
     EXPECT_FALSE(second->isVisible());
     apply(change(ActionType::Show, WidgetType::Window, 21));
     EXPECT_TRUE(second->isVisible());
+}
+
+// A record content is whatever a server answered: drawn as its literal text,
+// never as markup (which would also load what an <img> names).
+TEST_F(Builder, TextsFromTheProgramAreDrawnAsTheyAre) {
+    const std::string hostile =
+        R"(<h1 style="color:red">BIG RED</h1><a href="https://example.com/">click me</a><img src="/dev/zero">)";
+    const QString literal = QString::fromStdString(hostile);
+    for (const bool later : {false, true}) {
+        SCOPED_TRACE(later ? "set by SetText" : "made by Add");
+        const std::int64_t id = later ? 31 : 30;
+        auto* label = qobject_cast<QLabel*>(add(WidgetType::Label, id, later ? "plain" : hostile));
+        ASSERT_NE(label, nullptr);
+        if (later) {
+            apply(change(ActionType::SetText, WidgetType::Label, id,
+                         [&](Action& a) { a.Text = a.S = hostile; }));
+        }
+        EXPECT_EQ(label->textFormat(), Qt::PlainText);
+        EXPECT_EQ(label->text(), literal);
+        // Selectable, for a value to be copied, yet no Tab stop.
+        label->setSelection(0, static_cast<int>(literal.size()));
+        EXPECT_EQ(label->selectedText(), literal);
+        EXPECT_EQ(label->focusPolicy() & Qt::TabFocus, 0);
+        // Rich text would draw "BIG RED" and "click me" alone, far narrower.
+        EXPECT_GE(label->sizeHint().width(), label->fontMetrics().horizontalAdvance(literal));
+    }
+    // No mnemonic taken from an '&' in a caption, no markup in a tool tip.
+    auto* button = qobject_cast<QPushButton*>(add(WidgetType::Button, 32, "R&D <b>x</b>"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(QKeySequence::mnemonic(button->text()).isEmpty());
+    EXPECT_GE(button->sizeHint().width(), button->fontMetrics().horizontalAdvance("R&D <b>x</b>"));
+    QWidget* slider = add(WidgetType::Slider, 33, hostile);
+    QTextDocument tip;
+    tip.setHtml(slider->toolTip());
+    EXPECT_EQ(tip.toPlainText().trimmed(), literal);
+}
+
+// As konsel: choices kept as the records send them, repeated ones too, and
+// none shown as chosen until one is (adding one also stores it as S).
+TEST_F(Builder, DropDownsKeepEveryChoiceAndPickNoneByThemselves) {
+    auto* c = qobject_cast<QComboBox*>(add(WidgetType::Dropdown, 40, "drop"));
+    ASSERT_NE(c, nullptr);
+    for (const char* choice : {"a.example", "b.example", "a.example"}) {
+        apply(
+            change(ActionType::AddText, WidgetType::Dropdown, 40, [&](Action& a) { a.Text = a.S = choice; }));
+    }
+    EXPECT_EQ(c->count(), 3);
+    EXPECT_EQ(c->itemText(2), "a.example");
+    EXPECT_EQ(c->currentIndex(), -1);
+    // A replay's Add carries the last choice in Text and S: still no pick.
+    auto* replayed = qobject_cast<QComboBox*>(
+        add(WidgetType::Dropdown, 41, "drop", [](Action& a) { a.Text = a.S = "b.example"; }));
+    ASSERT_NE(replayed, nullptr);
+    EXPECT_EQ(replayed->count(), 1);
+    EXPECT_EQ(replayed->currentIndex(), -1);
+    apply(change(ActionType::Set, WidgetType::Dropdown, 40, [](Action& a) { a.S = "b.example"; }));
+    EXPECT_EQ(c->currentText(), "b.example");
+    EXPECT_EQ(c->count(), 3) << "picking a choice that is there adds none";
 }
 
 TEST_F(Builder, GridPlacesChildrenAtTheirCells) {
@@ -599,6 +659,46 @@ TEST_F(Builder, MenuSendsDebugAndQuit) {
     EXPECT_EQ(sink.events[1].ActionType, ActionType::UserQuit);
     items["Ctrl+L"]->trigger();
     EXPECT_TRUE(builder->logView()->isVisible());
+}
+
+// A dialog's keyboard path: Tab leaves the request box, Ctrl+S presses its
+// one Save, Ctrl+Q closes the dialog alone (its close event) and quits only
+// from the main window.
+TEST_F(Builder, DialogKeysNeverTrapOrQuitFromADialog) {
+    QWidget* dialog = add(WidgetType::Window, 50, "dialog", {}, boxId);
+    add(WidgetType::Box, 51, "dialog box", {}, 50);
+    auto* request = qobject_cast<QPlainTextEdit*>(add(WidgetType::Textbox, 52, "request", {}, 51));
+    auto* save = qobject_cast<QPushButton*>(add(WidgetType::Button, 53, "Save", {}, 51));
+    ASSERT_NE(request, nullptr);
+    ASSERT_NE(save, nullptr);
+    QApplication::processEvents();
+    dialog->activateWindow();
+    request->setFocus();
+    QTest::keyClick(request, Qt::Key_Tab);
+    EXPECT_EQ(request->toPlainText(), "") << "no tab typed into the request";
+    EXPECT_EQ(QApplication::focusWidget(), save);
+    sink.events.clear();
+
+    auto trigger = [](QWidget* window, const QString& keys) {
+        for (QAction* a : window->findChildren<QAction*>()) {
+            if (a->shortcut().toString() == keys) {
+                a->trigger();
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(trigger(dialog, "Ctrl+S"));
+    ASSERT_EQ(sink.events.size(), 1U);
+    EXPECT_EQ(sink.events[0].WidgetId, 53) << "Save pressed";
+    EXPECT_TRUE(save->isDefault());
+    ASSERT_TRUE(trigger(dialog, "Ctrl+Q"));
+    ASSERT_EQ(sink.events.size(), 2U);
+    EXPECT_EQ(sink.events[1].WidgetId, 50) << "the dialog's close event, not a quit";
+    EXPECT_NE(sink.events[1].ActionType, ActionType::UserQuit);
+    EXPECT_FALSE(dialog->isVisible());
+    ASSERT_TRUE(trigger(builder->widget(windowId), "Ctrl+Q"));
+    EXPECT_EQ(sink.events.back().ActionType, ActionType::UserQuit);
 }
 
 TEST_F(Builder, LogViewShowsWholeLines) {

@@ -29,42 +29,66 @@ void Canvas::unclip() { clip(0, 0, width_, height_); }
 
 int Canvas::text(int x, int y, std::string_view s, std::uint8_t attr) {
     const int start = x;
+    int lastX = -1;  // the cell the last character went to, for combining marks
     for (std::size_t pos = 0; pos < s.size();) {
-        char32_t c = decodeAt(s, pos);
-        int w = charWidth(c);
-        if (w == 0) {
-            if (c >= 0x20) {
-                continue;  // a combining mark: dropped rather than risk a misplaced cursor
+        const char32_t c = decodeAt(s, pos);
+        if (const std::string shown = shownAs(c); !shown.empty()) {
+            // A control is shown by its name (^X, \xNN), never sent; an
+            // unprintable code point as U+FFFD. One column a character.
+            for (std::size_t p = 0; p < shown.size();) {
+                put(x, y, decodeAt(shown, p), 1, attr);
+                ++x;
             }
-            c = '?';
-            w = 1;
-        }
-        if (w == 2 && !(inClip(x, y) && inClip(x + 1, y))) {
-            // Half a wide character is never drawn.
-            if (inClip(x, y)) {
-                cell(x, y) = Cell{" ", attr};
-            }
-            x += 2;
+            lastX = -1;
             continue;
         }
-        if (inClip(x, y)) {
-            // Overwriting half of a wide character blanks its other half.
-            if (cell(x, y).glyph.empty() && x > 0) {
-                cell(x - 1, y).glyph.assign(1, ' ');
+        const int w = charWidth(c);
+        if (w == 0) {
+            // A combining mark joins the character before it (ncurses takes up
+            // to five code points a cell); with none to join, it is dropped.
+            if (lastX >= 0 && inClip(lastX, y)) {
+                std::string& g = cell(lastX, y).glyph;
+                std::size_t n = 0;
+                for (std::size_t p = 0; p < g.size(); ++n) {
+                    decodeAt(g, p);
+                }
+                if (n < 5) {
+                    appendUtf8(g, c);
+                }
             }
-            Cell& c0 = cell(x, y);
-            c0.glyph.clear();
-            appendUtf8(c0.glyph, c);
-            c0.attr = attr;
-            if (w == 2) {
-                cell(x + 1, y) = Cell{"", attr};
-            } else if (x + 1 < width_ && cell(x + 1, y).glyph.empty()) {
-                cell(x + 1, y).glyph.assign(1, ' ');
-            }
+            continue;
         }
+        lastX = put(x, y, c, w, attr) ? x : -1;
         x += w;
     }
     return x - start;
+}
+
+bool Canvas::put(int x, int y, char32_t c, int w, std::uint8_t attr) {
+    if (w == 2 && !(inClip(x, y) && inClip(x + 1, y))) {
+        // Half a wide character is never drawn.
+        if (inClip(x, y)) {
+            cell(x, y) = Cell{" ", attr};
+        }
+        return false;
+    }
+    if (!inClip(x, y)) {
+        return false;
+    }
+    // Overwriting half of a wide character blanks its other half.
+    if (cell(x, y).glyph.empty() && x > 0) {
+        cell(x - 1, y).glyph.assign(1, ' ');
+    }
+    Cell& c0 = cell(x, y);
+    c0.glyph.clear();
+    appendUtf8(c0.glyph, c);
+    c0.attr = attr;
+    if (w == 2) {
+        cell(x + 1, y) = Cell{"", attr};
+    } else if (x + 1 < width_ && cell(x + 1, y).glyph.empty()) {
+        cell(x + 1, y).glyph.assign(1, ' ');
+    }
+    return true;
 }
 
 void Canvas::fill(int x, int y, int w, int h, std::string_view glyph, std::uint8_t attr) {

@@ -16,6 +16,8 @@ enum Attr : std::uint8_t {
     Reverse = 2,
     Dim = 4,
     Underline = 8,
+    Accent = 16,  // headers and the shown tab: a calm colour where the terminal has colours
+    Alert = 32,   // error lines in the log pane: red where it has colours, else bold
 };
 
 struct Cell {
@@ -31,9 +33,10 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
 
-    // Draws text from (x, y), cut at the clip's right edge; characters of
-    // width 0 are dropped and controls shown as '?', so nothing a widget holds
-    // can move the terminal's cursor. Returns the columns drawn.
+    // Draws text from (x, y), cut at the clip's right edge; combining marks
+    // join the character before them and controls are shown as ^X or \xNN,
+    // so nothing a widget holds can move the terminal's cursor or change its
+    // state. Returns the columns drawn.
     int text(int x, int y, std::string_view s, std::uint8_t attr = Plain);
     void fill(int x, int y, int w, int h, std::string_view glyph = " ", std::uint8_t attr = Plain);
     void frame(int x, int y, int w, int h, std::uint8_t attr = Plain);
@@ -54,6 +57,8 @@ public:
 
 private:
     bool inClip(int x, int y) const;
+    // One character of width w at (x, y); false when it is not drawn.
+    bool put(int x, int y, char32_t c, int w, std::uint8_t attr);
     Cell& cell(int x, int y) { return cells_[static_cast<std::size_t>(y * width_ + x)]; }
 
     int width_, height_;

@@ -62,7 +62,7 @@ bool Controller::logShown() const {
 int Controller::logRows() const { return std::clamp(height_ / 5, 3, 8); }
 
 int Controller::contentRows() const {
-    int rows = height_ - 2;  // the title bar and the help bar
+    int rows = height_ - 2 - layout_.barRows;  // the title bar, the tab bar and the help bar
     if (logShown()) {
         rows -= logRows() + 1;
     }
@@ -83,6 +83,7 @@ void Controller::syncWindow() {
     popup_ = {};
     const Widget* w = tree_.find(current);
     focus_ = w != nullptr ? w->focus : 0;
+    focusMoved_ = focus_ != 0;
     stale_ = true;
 }
 
@@ -99,10 +100,17 @@ void Controller::ensureLayout() {
         focus_ = 0;
         return;
     }
-    layout_ = layoutWindow(tree_, *w, width_);
+    // Text boxes grow with the terminal: a fifth of the rows the window gets
+    // (a dialog with two of them still fits 120x40).
+    layout_ = layoutWindow(tree_, *w, width_, std::max(textBoxRows, contentRows() / 5));
     w->scroll = std::clamp(w->scroll, 0, std::max(0, layout_.height - contentRows()));
     const auto& order = layout_.focusOrder;
-    if (std::find(order.begin(), order.end(), focus_) == order.end()) {
+    const Widget* f = tree_.find(focus_);
+    // Until the user moves it, the focus waits in a tab's bar only while the
+    // content has nothing to focus: Tab enters the content first.
+    const bool parked = f != nullptr && f->kind == WidgetType::Tab && !focusMoved_ && !order.empty() &&
+                        tree_.find(order.front())->kind != WidgetType::Tab;
+    if (parked || std::find(order.begin(), order.end(), focus_) == order.end()) {
         focus_ = order.empty() ? 0 : order.front();
         // Only a focus lost to a change moves the view; the first one does not.
     }
@@ -129,6 +137,7 @@ void Controller::focusOn(Id id) {
         return;
     }
     focus_ = id;
+    focusMoved_ = true;
     ensureVisible(id);
 }
 
@@ -142,6 +151,7 @@ void Controller::moveFocus(int step) {
     std::ptrdiff_t i = it == order.end() ? (step > 0 ? -1 : 0) : it - order.begin();
     i = ((i + step) % n + n) % n;
     focus_ = order[static_cast<std::size_t>(i)];
+    focusMoved_ = true;
     ensureVisible(focus_);
 }
 
@@ -151,15 +161,28 @@ void Controller::ensureVisible(Id id) {
     if (win == nullptr || w == nullptr) {
         return;
     }
-    const Rect r = w->kind == WidgetType::Tab ? w->header : w->box;
+    if (w->kind == WidgetType::Tab) {
+        return;  // the tab bar never scrolls
+    }
+    const Rect r = w->box;
     const int rows = contentRows();
+    const int above = headerAbove(*w);
     if (r.y + r.h > win->scroll + rows) {
         win->scroll = r.y + r.h - rows;
     }
-    if (r.y < win->scroll) {
-        win->scroll = r.y;
+    if (r.y - above < win->scroll) {
+        win->scroll = r.y - above;
     }
     win->scroll = std::clamp(win->scroll, 0, std::max(0, layout_.height - rows));
+}
+
+int Controller::headerAbove(const Widget& w) const {
+    // A row of a grid with a header must not hide under the header kept on screen.
+    const Widget* grid = tree_.find(w.parent);
+    return grid != nullptr && grid->kind == WidgetType::Grid && grid->headerRow >= 0 &&
+                   std::max<std::int64_t>(1, w.AtH) != grid->headerRow
+               ? 1
+               : 0;
 }
 
 void Controller::scrollBy(int rows) {
@@ -179,8 +202,8 @@ void Controller::focusFirstVisible() {
     const int bottom = top + contentRows();
     auto visible = [&](Id id) {
         const Widget* w = tree_.find(id);
-        const Rect r = w->kind == WidgetType::Tab ? w->header : w->box;
-        return r.y >= top && r.y + r.h <= bottom;
+        return w->kind == WidgetType::Tab ||
+               (w->box.y >= top + (w->box.y > 0 ? headerAbove(*w) : 0) && w->box.y + w->box.h <= bottom);
     };
     if (focus_ != 0 && visible(focus_)) {
         return;
@@ -194,7 +217,12 @@ void Controller::focusFirstVisible() {
 }
 
 Rect Controller::screenRect(const Widget& w) {
-    Rect r = w.kind == WidgetType::Tab ? w.header : w.box;
+    if (w.kind == WidgetType::Tab) {
+        Rect r = w.header;
+        r.y += 1;  // under the title bar, never scrolled
+        return r;
+    }
+    Rect r = w.box;
     const Widget* win = window();
     r.y += contentTop() - (win == nullptr ? 0 : win->scroll);
     if (w.margin && w.kind != WidgetType::Tab) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "canvas.hpp"
@@ -39,6 +40,7 @@ enum class KeyCode {
     LogDown,    // F7
     Close,      // F8, ^W
     Quit,       // F10, ^Q, ^C
+    TabNumber,  // Alt-1..9: the tab numbered Key::ch
 };
 
 struct Key {
@@ -53,9 +55,21 @@ struct Mouse {
     int x = 0, y = 0;
 };
 
-// The keys of the help bar, one place for the bar and the key reader.
-inline constexpr const char* helpText =
-    "Tab/arrows move  Enter/Space press  PgUp/PgDn scroll  F2 debug  F3 windows  F4 log  F8 close  F10 quit";
+// The keys of the help bar in the order shown; `drop` is the order in which
+// they leave a bar too narrow for all of them (the least used first).
+struct HelpKey {
+    const char* text;
+    int drop;
+};
+inline constexpr HelpKey helpKeys[] = {
+    {"Tab/arrows move", 9}, {"Enter/Space press", 8}, {"PgUp/PgDn scroll", 5}, {"/ search", 6},
+    {"Alt-1..9 tab", 3},    {"F2 debug", 1},          {"F3 windows", 2},       {"F4 log", 4},
+    {"F8/Esc close", 7},    {"F10 quit", 10},
+};
+// The help bar for a screen `width` columns wide with `right` (what has the
+// focus) at its end: whole keys only, the least used dropped first; right is
+// cut last, when even the quit key alone leaves no room.
+std::string helpBar(int width, const std::string& right);
 
 class Controller {
 public:
@@ -77,13 +91,14 @@ public:
 
     // State, readable by tests.
     Id focus() const { return focus_; }
+    Id match() const { return match_; }  // the current search match (0: none)
     Widget* window();
     const WindowLayout& layout();
     bool logShown() const;
     int scroll();
     bool popupOpen() const { return popup_.kind != PopupKind::None; }
     // Rows of the scrollable window area on screen.
-    int contentTop() const { return 1; }
+    int contentTop() const { return 1 + layout_.barRows; }
     int contentRows() const;
     void focusOn(Id id);
 
@@ -100,12 +115,15 @@ private:
     void moveFocus(int step);
     void ensureVisible(Id id);
     void scrollBy(int rows);
+    int headerAbove(const Widget& w) const;
     void focusFirstVisible();
     void syncWindow();
     int logRows() const;
     int logTop() const;
 
     void press(Widget& w, std::vector<gui::Action>& out);
+    // Scrolls a multi-line text box by lines; false for any other widget.
+    bool scrollBox(Widget& w, int lines);
     bool editKey(Widget& w, Key k, std::vector<gui::Action>& out);
     bool numberKey(Widget& w, Key k, std::vector<gui::Action>& out);
     bool tabKey(Widget& w, Key k);
@@ -115,23 +133,35 @@ private:
     void pick(std::vector<gui::Action>& out);
     void closeWindow(std::vector<gui::Action>& out);
     void selectTab(Widget& tab);
+    Widget* numberedTab(int n);  // 1 for the first shown tab of the window
 
     Rect screenRect(const Widget& w);
     Rect popupRect();
     void drawTitle(Canvas& c);
     void drawContent(Canvas& c);
     void drawNode(Canvas& c, const Widget& w, bool enabled, int depth);
+    void drawGridMarks(Canvas& c, const Widget& grid, Rect r, bool live);
     void drawLog(Canvas& c);
     void drawHelp(Canvas& c);
+    std::string focusText();
     void drawPopup(Canvas& c);
+
+    // Search: `/` text Enter, then n and N, as in a pager.
+    bool searchKey(Key k);
+    void findNext(int step);
+    bool matches(const Widget& w) const;
 
     Tree& tree_;
     LogLines& log_;
+    bool typingSearch_ = false;
+    std::string search_;
+    Id match_ = 0;
     int width_ = 80, height_ = 24;
     bool stale_ = true;
     Id laidWindow_ = 0;
     WindowLayout layout_;
     Id focus_ = 0;
+    bool focusMoved_ = false;  // by the user, in the shown window
     Id shownWindow_ = 0;
     Popup popup_;
     bool logHidden_ = false;  // by the user; the program hides it through "stdout"

@@ -2,9 +2,13 @@
 // events they send. A change made by a record never comes through here, so
 // it sends nothing back.
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "controller.hpp"
 #include "editor.hpp"
+#include "text.hpp"
 #include "widgets.hpp"
 
 namespace konsel {
@@ -28,6 +32,9 @@ std::vector<gui::Action> Controller::key(Key k) {
     ensureLayout();
     if (popup_.kind != PopupKind::None) {
         popupKey(k, out);
+        return out;
+    }
+    if (searchKey(k)) {
         return out;
     }
     switch (k.code) {
@@ -54,14 +61,30 @@ std::vector<gui::Action> Controller::key(Key k) {
         case KeyCode::Close:
             closeWindow(out);
             return out;
+        case KeyCode::TabNumber:
+            if (Widget* tab = numberedTab(static_cast<int>(k.ch))) {
+                selectTab(*tab);
+            }
+            return out;
+        case KeyCode::Escape:
+            // A dialog closes as with F8; the main window stays.
+            if (const Widget* w = window();
+                w != nullptr && tree_.windows().size() > 1 && w->id != tree_.windows().front()) {
+                closeWindow(out);
+            }
+            return out;
         case KeyCode::PageUp:
-            scrollBy(-(contentRows() - 1));
+        case KeyCode::PageDown: {
+            const int sign = k.code == KeyCode::PageUp ? -1 : 1;
+            // A focused multi-line box scrolls its own text.
+            if (Widget* f = tree_.find(focus_);
+                f != nullptr && scrollBox(*f, sign * std::max(1, f->box.h - 3))) {
+                return out;
+            }
+            scrollBy(sign * (contentRows() - 1));
             focusFirstVisible();
             return out;
-        case KeyCode::PageDown:
-            scrollBy(contentRows() - 1);
-            focusFirstVisible();
-            return out;
+        }
         default:
             break;
     }
@@ -112,6 +135,141 @@ std::vector<gui::Action> Controller::key(Key k) {
             break;
     }
     return out;
+}
+
+namespace {
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return out;
+}
+
+bool editable(const Widget* w) {
+    return w != nullptr && (w->kind == WidgetType::Textbox || w->kind == WidgetType::Combobox);
+}
+
+}  // namespace
+
+bool Controller::searchKey(Key k) {
+    if (typingSearch_) {
+        switch (k.code) {
+            case KeyCode::Char:
+                if (k.ch >= 0x20 && k.ch != 0x7F) {
+                    appendUtf8(search_, k.ch);
+                }
+                return true;
+            case KeyCode::Backspace:
+                search_.erase(prevChar(search_, search_.size()));
+                return true;
+            case KeyCode::Enter:
+                typingSearch_ = false;
+                match_ = 0;
+                findNext(1);
+                return true;
+            case KeyCode::Escape:
+                typingSearch_ = false;
+                search_.clear();
+                match_ = 0;
+                return true;
+            case KeyCode::Quit:
+                return false;
+            default:
+                return true;
+        }
+    }
+    // Typed into an entry, these are text, not commands.
+    if (k.code != KeyCode::Char || editable(tree_.find(focus_))) {
+        return false;
+    }
+    if (k.ch == U'/') {
+        typingSearch_ = true;
+        search_.clear();
+        return true;
+    }
+    if ((k.ch == U'n' || k.ch == U'N') && !search_.empty()) {
+        findNext(k.ch == U'n' ? 1 : -1);
+        return true;
+    }
+    return false;
+}
+
+bool Controller::matches(const Widget& w) const {
+    if (search_.empty() || w.box.w == 0 || isContainer(w.kind)) {
+        return false;
+    }
+    const std::string& shown = w.kind == WidgetType::Textbox || hasChoices(w.kind) ? w.S : w.text;
+    if (w.password) {
+        return false;
+    }
+    return lower(shown).find(lower(search_)) != std::string::npos;
+}
+
+void Controller::findNext(int step) {
+    Widget* win = window();
+    if (win == nullptr) {
+        return;
+    }
+    // Every widget laid out in the view, in reading order.
+    std::vector<const Widget*> found;
+    std::vector<Id> stack{win->id};
+    while (!stack.empty()) {
+        const Widget* w = tree_.find(stack.back());
+        stack.pop_back();
+        if (w == nullptr || !w->shown) {
+            continue;
+        }
+        if (w->kind == WidgetType::Tab && w->id != tree_.shownTab(*win)) {
+            continue;
+        }
+        if (matches(*w)) {
+            found.push_back(w);
+        }
+        for (const Id kid : w->children) {
+            stack.push_back(kid);
+        }
+    }
+    if (found.empty()) {
+        match_ = 0;
+        return;
+    }
+    std::sort(found.begin(), found.end(), [](const Widget* a, const Widget* b) {
+        return std::pair{a->box.y, a->box.x} < std::pair{b->box.y, b->box.x};
+    });
+    // From the current match, or from the top of the view.
+    const Widget* cur = tree_.find(match_);
+    const std::pair here = cur != nullptr ? std::pair{cur->box.y, cur->box.x} : std::pair{win->scroll, -1};
+    const Widget* next = nullptr;
+    if (step > 0) {
+        const auto it = std::find_if(found.begin(), found.end(), [&](const Widget* w) {
+            return std::pair{w->box.y, w->box.x} > here;
+        });
+        next = it != found.end() ? *it : found.front();  // wraps round, as less does
+    } else {
+        const auto it = std::find_if(found.rbegin(), found.rend(), [&](const Widget* w) {
+            return std::pair{w->box.y, w->box.x} < here;
+        });
+        next = it != found.rend() ? *it : found.back();
+    }
+    match_ = next->id;
+    if (focusable(next->kind) && next->enabled) {
+        focusOn(next->id);
+    } else {
+        ensureVisible(next->id);
+    }
+}
+
+bool Controller::scrollBox(Widget& w, int lines) {
+    if (w.kind != WidgetType::Textbox || w.X == 1) {
+        return false;
+    }
+    const int total = static_cast<int>(splitLines(w.S).size());
+    w.lineScroll = std::clamp(w.lineScroll + lines, 0, std::max(0, total - std::max(1, w.box.h - 2)));
+    return true;
 }
 
 void Controller::press(Widget& w, std::vector<gui::Action>& out) {
@@ -193,7 +351,7 @@ bool Controller::editKey(Widget& w, Key k, std::vector<gui::Action>& out) {
         int line = 0;
         int column = 0;
         cursorPlace(w, line, column);
-        w.lineScroll = std::clamp(w.lineScroll, line - textBoxRows + 1, line);
+        w.lineScroll = std::clamp(w.lineScroll, line - std::max(1, w.box.h - 2) + 1, line);
     }
     if (changed) {
         out.push_back(userEvent(w));
@@ -262,6 +420,20 @@ bool Controller::tabKey(Widget& tab, Key k) {
     return true;
 }
 
+Widget* Controller::numberedTab(int n) {
+    Widget* win = window();
+    if (win == nullptr) {
+        return nullptr;
+    }
+    for (const Id kid : win->children) {
+        Widget* t = tree_.find(kid);
+        if (t != nullptr && t->kind == WidgetType::Tab && t->shown && t->enabled && --n == 0) {
+            return t;
+        }
+    }
+    return nullptr;
+}
+
 void Controller::selectTab(Widget& tab) {
     Widget* win = tree_.find(tab.parent);
     if (win == nullptr) {
@@ -274,6 +446,7 @@ void Controller::selectTab(Widget& tab) {
         ensureLayout();
     }
     focus_ = tab.id;
+    focusMoved_ = true;
     ensureVisible(tab.id);
 }
 
@@ -379,9 +552,16 @@ std::vector<gui::Action> Controller::mouse(Mouse m) {
         if (logShown() && m.y >= logTop() && m.y < height_ - 1) {
             logBack_ =
                 std::clamp(logBack_ - step, 0, std::max<int>(0, static_cast<int>(log_.size()) - logRows()));
-        } else {
-            scrollBy(step);
+            return out;
         }
+        // The wheel over a text box scrolls that box, not the page.
+        for (const Id id : layout_.focusOrder) {
+            Widget* w = tree_.find(id);
+            if (m.y >= contentTop() && screenRect(*w).contains(m.x, m.y) && scrollBox(*w, step)) {
+                return out;
+            }
+        }
+        scrollBy(step);
         return out;
     }
     // Everything acts on release, so no release is left for the shell after an exit.
@@ -406,16 +586,18 @@ std::vector<gui::Action> Controller::mouse(Mouse m) {
         }
         return out;
     }
-    if (m.y < contentTop() || m.y >= contentTop() + contentRows()) {
+    if (m.y >= contentTop() + contentRows()) {
         return out;
     }
     for (const Id id : layout_.focusOrder) {
         Widget* w = tree_.find(id);
         const Rect r = screenRect(*w);
-        if (!r.contains(m.x, m.y)) {
+        // Content rows under the tab bar are not where a click lands.
+        if (!r.contains(m.x, m.y) || (w->kind != WidgetType::Tab && m.y < contentTop())) {
             continue;
         }
         focus_ = id;
+        focusMoved_ = true;
         switch (w->kind) {
             case WidgetType::Combobox:
                 if (m.x >= r.x + r.w - 3) {

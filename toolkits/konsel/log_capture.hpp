@@ -22,9 +22,14 @@ public:
     std::string takeNew();
 
     // Puts the descriptors back, waits (bounded) for the drain thread to
-    // reach the pipe's end and writes everything caught to the original
-    // standard error. Once; any thread.
+    // reach the pipe's end and gives back everything caught: on standard
+    // error, or, past 50 lines, whole to the log file (0600) with the last 20
+    // lines and one naming the file on standard error. Once; any thread.
     void stop();
+
+    // Where a long log goes: $XDG_STATE_HOME/brel/<program>.log (by default
+    // under ~/.local/state); empty without a home. Loading thread.
+    static std::string logFilePath();
 
 private:
     void drain(int fd);
@@ -32,7 +37,8 @@ private:
     int savedErr_ = -1;
     int savedOut_ = -1;
     int wakeFd_ = -1;
-    std::mutex mutex_;  // guards everything below
+    std::string logFile_;  // set by start
+    std::mutex mutex_;     // guards everything below
     std::condition_variable ended_;
     std::string all_;    // every byte, for the restore
     std::string fresh_;  // not yet taken by the UI

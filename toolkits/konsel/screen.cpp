@@ -77,24 +77,26 @@ void Controller::drawContent(Canvas& c) {
         }
         tabsDone = true;
         const Id shown = tree_.shownTab(*win);
-        int barBottom = 0;
+        const int barBottom = contentTop() - 1;
+        c.clip(0, 1, width_, layout_.barRows);
         for (const Id t : win->children) {
             const Widget* tab = tree_.find(t);
             if (tab == nullptr || tab->kind != WidgetType::Tab || !tab->shown) {
                 continue;
             }
             const Rect r = screenRect(*tab);
-            barBottom = std::max(barBottom, r.y + 1);
-            std::uint8_t attr = t == shown ? (Bold | Underline) : Plain;
-            if (t == focus_) {
-                attr |= Reverse;
-            }
+            // The shown tab in reverse video; the focused entry, shown or not,
+            // between markers, so the two never look alike.
+            std::uint8_t attr = t == shown ? (Reverse | Bold | Accent) : Plain;
             if (!tab->enabled) {
                 attr = Dim;
             }
-            c.text(r.x, r.y, " " + tab->text + " ", attr);
+            const bool focused = t == focus_;
+            c.text(r.x, r.y, std::string(focused ? "▸" : " ") + tab->text + (focused ? "◂" : " "),
+                   focused ? attr | Underline : attr);
         }
         c.fill(0, barBottom, width_, 1, "─", Dim);
+        c.clip(0, contentTop(), width_, rows);
         if (const Widget* tab = tree_.find(shown)) {
             drawNode(c, *tab, true, 1);
         }
@@ -120,6 +122,10 @@ void Controller::drawNode(Canvas& c, const Widget& w, bool enabled, int depth) {
     const bool live = enabled && w.enabled;
     if (!isContainer(w.kind)) {
         drawLeaf(c, w, r, Look{w.id == focus_, live});
+        if (matches(w)) {
+            // Every match underlined, the current one also in reverse video.
+            c.mark(r.x, r.y, r.w, w.id == match_ ? (Underline | Reverse | Bold) : Underline);
+        }
         return;
     }
     if (w.kind == WidgetType::Group) {
@@ -132,7 +138,67 @@ void Controller::drawNode(Canvas& c, const Widget& w, bool enabled, int depth) {
             drawNode(c, *k, live, depth + 1);
         }
     }
+    if (w.kind == WidgetType::Grid) {
+        drawGridMarks(c, w, r, live);
+    }
 }
+
+void Controller::drawGridMarks(Canvas& c, const Widget& grid, Rect r, bool live) {
+    // The focused widget's row, across the grid, as a list highlights it.
+    if (const Widget* f = tree_.find(focus_); f != nullptr && f->parent == grid.id && focus_ != 0) {
+        const Rect fr = screenRect(*f);
+        for (int y = fr.y; y < fr.y + fr.h; ++y) {
+            c.mark(r.x, y, r.w, Reverse);
+        }
+        for (int y = fr.y; y < fr.y + fr.h; ++y) {
+            c.mark(fr.x, y, fr.w, Bold | Underline);
+        }
+    }
+    if (grid.headerRow < 0) {
+        return;
+    }
+    const int top = contentTop();
+    const bool scrolledPast = r.y < top && r.y + r.h > top + 1;
+    if (scrolledPast) {
+        c.fill(r.x, top, r.w, 1);
+    }
+    for (const Id kid : grid.children) {
+        const Widget* k = tree_.find(kid);
+        if (k == nullptr || !k->shown || std::max<std::int64_t>(1, k->AtH) != grid.headerRow) {
+            continue;
+        }
+        Rect at = screenRect(*k);
+        if (scrolledPast) {
+            // Kept on the first content row while the rows scroll under it.
+            at.y = top;
+            drawLeaf(c, *k, at, Look{false, live});
+        }
+        c.mark(at.x, at.y, at.w, Bold | Accent);
+    }
+    if (scrolledPast) {
+        c.mark(r.x, top, r.w, Underline);
+    }
+}
+
+namespace {
+
+// A log line that reports a failure, to stand out in the pane.
+bool looksLikeError(std::string_view line) {
+    std::string low(line);
+    for (char& ch : low) {
+        if (ch >= 'A' && ch <= 'Z') {
+            ch = static_cast<char>(ch - 'A' + 'a');
+        }
+    }
+    for (const char* word : {"error", "fail", "fatal", "cannot", "refused"}) {
+        if (low.find(word) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
 
 void Controller::drawLog(Canvas& c) {
     const int top = logTop();
@@ -144,7 +210,8 @@ void Controller::drawLog(Canvas& c) {
     const int back = std::clamp(logBack_, 0, std::max(0, total - rows));
     const int first = std::max(0, total - rows - back);
     for (int i = 0; i < rows && first + i < total; ++i) {
-        c.text(0, top + i, fitWidth(log_.line(static_cast<std::size_t>(first + i)), width_));
+        const std::string& line = log_.line(static_cast<std::size_t>(first + i));
+        c.text(0, top + i, fitWidth(line, width_), looksLikeError(line) ? Alert : Plain);
     }
     if (back > 0) {
         const std::string more = " " + std::to_string(back) + " newer lines below ";
@@ -152,17 +219,95 @@ void Controller::drawLog(Canvas& c) {
     }
 }
 
+std::string helpBar(int width, const std::string& right) {
+    std::vector<bool> kept(std::size(helpKeys), true);
+    auto left = [&] {
+        std::string out;
+        for (std::size_t i = 0; i < std::size(helpKeys); ++i) {
+            if (kept[i]) {
+                out += (out.empty() ? "" : "  ") + std::string(helpKeys[i].text);
+            }
+        }
+        return out;
+    };
+    const int rw = textWidth(right);
+    for (int rank = 1; textWidth(left()) + rw + 1 > width && rank < 10; ++rank) {
+        for (std::size_t i = 0; i < std::size(helpKeys); ++i) {
+            if (helpKeys[i].drop == rank) {
+                kept[i] = false;
+            }
+        }
+    }
+    const std::string l = left();
+    const int room = width - textWidth(l) - 1;
+    if (room < 1) {
+        return fitWidth(l, width);
+    }
+    const std::string r = cutToWidth(right, room);
+    return l + std::string(static_cast<std::size_t>(width - textWidth(l) - textWidth(r)), ' ') + r;
+}
+
+std::string Controller::focusText() {
+    // Id 0 is the root: never focusable, so it means no focus.
+    const Widget* w = focus_ != 0 ? tree_.find(focus_) : nullptr;
+    if (w == nullptr) {
+        return {};
+    }
+    const Widget* grid = tree_.find(w->parent);
+    if (grid != nullptr && grid->kind == WidgetType::Grid) {
+        // A value of the focused row cut on screen is shown whole here.
+        for (const Id kid : grid->children) {
+            const Widget* k = tree_.find(kid);
+            if (k != nullptr && k->kind == WidgetType::Label && k->AtH == w->AtH && k->shown &&
+                textWidth(k->text) > k->box.w && k->box.w > 0) {
+                return " " + k->text + " ";
+            }
+        }
+    }
+    // Named by what the user reads: its own text, or the label before it in
+    // its grid row; the program's name for it only when there is neither.
+    std::string label;
+    switch (w->kind) {
+        case WidgetType::Button:
+        case WidgetType::Checkbox:
+        case WidgetType::Tab:
+            label = w->text;
+            break;
+        default:
+            if (grid != nullptr && grid->kind == WidgetType::Grid) {
+                for (const Id kid : grid->children) {
+                    const Widget* k = tree_.find(kid);
+                    if (k != nullptr && k->kind == WidgetType::Label && k->AtH == w->AtH &&
+                        k->AtW == w->AtW - 1) {
+                        label = k->text;
+                    }
+                }
+            }
+            break;
+    }
+    if (label.empty() || label.find('\n') != std::string::npos) {
+        label = w->name;
+    }
+    return " " + std::string(gui::String(w->kind)) + ": " + label + " ";
+}
+
 void Controller::drawHelp(Canvas& c) {
     const int y = height_ - 1;
     c.fill(0, y, width_, 1, " ", Reverse);
-    std::string right;
-    // Id 0 is the root: never focusable, so it means no focus.
-    if (const Widget* w = focus_ != 0 ? tree_.find(focus_) : nullptr) {
-        right = " " + std::string(gui::String(w->kind)) + ": " + w->name + " ";
+    if (typingSearch_) {
+        c.text(0, y, fitWidth("/" + search_, width_), Reverse | Bold);
+        c.cursorX = std::min(width_ - 1, 1 + textWidth(search_));
+        c.cursorY = y;
+        return;
     }
-    const int rw = std::min(textWidth(right), width_ / 2);
-    c.text(0, y, fitWidth(helpText, std::max(0, width_ - rw - 1)), Reverse);
-    c.text(width_ - rw, y, fitWidth(right, rw), Reverse | Bold);
+    std::string right = focusText();
+    if (!search_.empty()) {
+        right = " /" + search_ + (match_ == 0 ? " (not found)" : "") + " n/N " + right;
+    }
+    const std::string bar = helpBar(width_, right);
+    c.text(0, y, bar, Reverse);
+    const int rw = std::min(textWidth(right), width_);
+    c.mark(width_ - rw, y, rw, Bold);
 }
 
 Rect Controller::popupRect() {

@@ -37,8 +37,19 @@ extern "C" void onWinch(int /*sig*/) {
 // ncurses installs handlers for these where the host left the default.
 constexpr int handledSignals[] = {SIGINT, SIGQUIT, SIGTERM, SIGTSTP, SIGHUP, SIGTTIN, SIGTTOU};
 
+// Colour pairs, when the terminal has colours and NO_COLOR is not set.
+constexpr short accentPair = 1;
+constexpr short alertPair = 2;
+std::atomic<bool> colour{false};
+
 attr_t toCurses(std::uint8_t a) {
     attr_t out = A_NORMAL;
+    if ((a & Accent) != 0 && colour.load(std::memory_order_relaxed)) {
+        out |= COLOR_PAIR(accentPair);
+    }
+    if ((a & Alert) != 0) {
+        out |= colour.load(std::memory_order_relaxed) ? COLOR_PAIR(alertPair) : A_BOLD;
+    }
     if ((a & Bold) != 0) {
         out |= A_BOLD;
     }
@@ -194,6 +205,16 @@ bool Terminal::open(int wakeFd) {
     ::mouseinterval(0);
     ::mousemask(BUTTON1_PRESSED | BUTTON1_RELEASED | BUTTON4_PRESSED | BUTTON5_PRESSED, nullptr);
     ::curs_set(0);
+    // Colour only where terminfo says the terminal has it, and never when
+    // the user asked for none (NO_COLOR set and not empty).
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): read on the loading thread
+    const char* noColor = std::getenv("NO_COLOR");
+    if (::has_colors() && (noColor == nullptr || *noColor == '\0') && ::start_color() == OK) {
+        ::use_default_colors();
+        ::init_pair(accentPair, COLOR_CYAN, -1);
+        ::init_pair(alertPair, COLOR_RED, -1);
+        colour.store(true);
+    }
     return true;
 }
 
@@ -245,6 +266,23 @@ std::vector<Input> Terminal::read() {
         if (status == KEY_CODE_YES && ch == KEY_RESIZE) {
             continue;
         }
+        if (status == OK && ch == 27) {
+            // Alt-1..9 arrives as Esc and the digit together.
+            wint_t next = 0;
+            const int more = ::wget_wch(stdscr, &next);
+            if (more == OK && next >= '1' && next <= '9') {
+                out.push_back({Key{KeyCode::TabNumber, static_cast<char32_t>(next - '0')}, std::nullopt});
+                continue;
+            }
+            out.push_back({Key{KeyCode::Escape, 0}, std::nullopt});
+            // Anything else is read again as a key of its own.
+            if (more == OK) {
+                ::unget_wch(static_cast<wchar_t>(next));
+            } else if (more == KEY_CODE_YES) {
+                ::ungetch(static_cast<int>(next));
+            }
+            continue;
+        }
         if (auto k = mapKey(status, ch)) {
             out.push_back({k, std::nullopt});
         }
@@ -270,13 +308,19 @@ void Terminal::draw(const Canvas& c) {
             if (cell.glyph.empty()) {
                 continue;  // the right half of a wide character
             }
-            std::size_t pos = 0;
-            wchar_t glyph[2] = {static_cast<wchar_t>(decodeAt(cell.glyph, pos)), L'\0'};
+            // A base character and the combining marks that joined it.
+            wchar_t glyph[CCHARW_MAX + 1] = {};
+            std::size_t n = 0;
+            for (std::size_t pos = 0; pos < cell.glyph.size() && n < CCHARW_MAX;) {
+                glyph[n++] = static_cast<wchar_t>(decodeAt(cell.glyph, pos));
+            }
             if (charWidth(static_cast<char32_t>(glyph[0])) == 2 && x + 1 >= w) {
                 glyph[0] = L' ';
+                glyph[1] = L'\0';
             }
             cchar_t cc{};
-            ::setcchar(&cc, glyph, toCurses(cell.attr), 0, nullptr);
+            const attr_t attrs = toCurses(cell.attr);
+            ::setcchar(&cc, glyph, attrs & ~A_COLOR, static_cast<short>(PAIR_NUMBER(attrs)), nullptr);
             mvwadd_wch(stdscr, y, x, &cc);
         }
     }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <clocale>
+#include <cstdint>
+#include <cwchar>
 #include <utility>
 
 namespace konsel {
@@ -40,6 +43,62 @@ template <std::size_t N>
 bool inRanges(const std::array<Range, N>& ranges, char32_t c) {
     return std::any_of(ranges.begin(), ranges.end(), [c](Range r) { return c >= r.lo && c <= r.hi; });
 }
+
+// Only where the C library has no UTF-8 locale at all.
+int fallbackWidth(char32_t c) {
+    if (inRanges(zeroRanges, c)) {
+        return 0;
+    }
+    return inRanges(wideRanges, c) || (c >= 0x20000 && c <= 0x3FFFD) ? 2 : 1;
+}
+
+// wcwidth of every code point, as runs: a run holds from its first code
+// point up to the next run's. About 3,000 runs; made once, in a few ms.
+struct Run {
+    char32_t first;
+    std::int8_t width;  // -1: unprintable
+};
+
+const std::vector<Run>* makeRuns() {
+    locale_t loc = nullptr;
+    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+        loc = ::newlocale(LC_CTYPE_MASK, name, static_cast<locale_t>(nullptr));
+        if (loc != nullptr) {
+            break;
+        }
+    }
+    if (loc == nullptr) {
+        return nullptr;
+    }
+    const locale_t before = ::uselocale(loc);
+    auto* runs = new std::vector<Run>;  // never freed: read to the end
+    std::int8_t last = 100;
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        const int w = ::wcwidth(static_cast<wchar_t>(c));
+        const auto v = static_cast<std::int8_t>(w < 0 ? -1 : w);
+        if (v != last) {
+            runs->push_back({c, v});
+            last = v;
+        }
+    }
+    ::uselocale(before);
+    ::freelocale(loc);
+    return runs;
+}
+
+// -1 for unprintable code points, else the C library's width.
+int libraryWidth(char32_t c) {
+    static const std::vector<Run>* const runs = makeRuns();
+    if (runs == nullptr) {
+        return fallbackWidth(c);
+    }
+    const auto after =
+        std::upper_bound(runs->begin(), runs->end(), c, [](char32_t v, const Run& r) { return v < r.first; });
+    return after == runs->begin() ? -1 : std::prev(after)->width;
+}
+
+bool isC0(char32_t c) { return c < 0x20 || c == 0x7F; }
+bool isC1(char32_t c) { return c >= 0x80 && c < 0xA0; }
 
 }  // namespace
 
@@ -105,16 +164,31 @@ void appendUtf8(std::string& out, char32_t c) {
 }
 
 int charWidth(char32_t c) {
-    if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
-        return 0;
-    }
-    if (c < 0x300) {
+    if (c >= 0x20 && c < 0x7F) {
         return 1;
     }
-    if (inRanges(zeroRanges, c)) {
-        return 0;
+    if (isC0(c)) {
+        return 2;  // ^X
     }
-    return inRanges(wideRanges, c) || (c >= 0x20000 && c <= 0x3FFFD) ? 2 : 1;
+    if (isC1(c)) {
+        return 4;  // \xNN
+    }
+    const int w = libraryWidth(c);
+    return w < 0 ? 1 : w;  // an unprintable code point is drawn as U+FFFD
+}
+
+std::string shownAs(char32_t c) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    if (isC0(c)) {
+        return {'^', static_cast<char>(c == 0x7F ? '?' : c + 0x40)};
+    }
+    if (isC1(c)) {
+        return {'\\', 'x', hex[c >> 4], hex[c & 0xF]};
+    }
+    if (c >= 0x20 && c < 0x7F) {
+        return {};
+    }
+    return libraryWidth(c) < 0 ? std::string("\xEF\xBF\xBD") : std::string();
 }
 
 int textWidth(std::string_view s) {
@@ -157,6 +231,13 @@ std::string fitWidth(std::string_view s, int cols) {
         pos = next;
     }
     return std::string(s.substr(0, pos));
+}
+
+std::string cutToWidth(std::string_view s, int cols) {
+    if (textWidth(s) <= cols) {
+        return std::string(s);
+    }
+    return cols <= 0 ? std::string() : fitWidth(s, cols - 1) + "\u2026";
 }
 
 std::vector<std::string_view> splitLines(std::string_view s) {

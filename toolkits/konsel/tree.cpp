@@ -106,9 +106,17 @@ Applied Tree::apply(const gui::Action& rec) {
             w->expand = false;
             break;
         case ActionType::AddText:
-            update(*w, rec);
             if (hasChoices(w->kind)) {
+                // Offered, not picked: the library also stores the new choice
+                // as the node's value, which is not what the user chose.
+                const std::string chosen = w->S;
+                const std::size_t cursor = w->cursor;
+                update(*w, rec);
+                w->S = chosen;
+                w->cursor = cursor;
                 w->choices.push_back(rec.Text.empty() ? rec.S : rec.Text);
+            } else {
+                update(*w, rec);
             }
             break;
         case ActionType::Move:
@@ -146,10 +154,16 @@ void Tree::add(const gui::Action& rec) {
         }
     }
     update(w, rec);
-    // A replayed drop-down carries only its last choice, in S.
+    // A replayed drop-down carries only its last choice, in S (and in Text
+    // once a choice was added); a value equal to that last choice is the
+    // library's record of the addition, not a pick.
     if (hasChoices(w.kind) && !w.S.empty() &&
         std::find(w.choices.begin(), w.choices.end(), w.S) == w.choices.end()) {
         w.choices.push_back(w.S);
+    }
+    if (hasChoices(w.kind) && w.S == rec.Text && rec.Text != rec.Name) {
+        w.S.clear();
+        w.cursor = 0;
     }
 }
 
@@ -160,6 +174,7 @@ void Tree::update(Widget& w, const gui::Action& rec) {
     if (w.S != rec.S) {
         w.S = rec.S;
         w.cursor = w.S.size();
+        w.lineScroll = 0;  // a new text (an answer) opens at its top
     }
     w.B = rec.B;
     w.I = rec.I;

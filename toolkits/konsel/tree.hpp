@@ -45,14 +45,15 @@ struct Widget {
     bool attached = false;
 
     // Screen state, never sent back unless the user changes a value.
-    std::size_t cursor = 0;  // byte offset into S while editing
-    int lineScroll = 0;      // first line shown of a multi-line text box
-    Id currentTab = 0;       // Window: the tab shown (0: the first)
-    int scroll = 0;          // Window: first content row shown
-    Id focus = 0;            // Window: the widget that had the focus
-    Rect box;                // laid-out place, in content rows (Layout)
-    Rect header;             // Tab: its entry in the tab bar
-    int relX = 0, relY = 0;  // place inside the parent, set by measuring
+    std::size_t cursor = 0;       // byte offset into S while editing
+    int lineScroll = 0;           // first line shown of a multi-line text box
+    Id currentTab = 0;            // Window: the tab shown (0: the first)
+    int scroll = 0;               // Window: first content row shown
+    Id focus = 0;                 // Window: the widget that had the focus
+    Rect box;                     // laid-out place, in content rows (Layout)
+    Rect header;                  // Tab: its entry in the tab bar
+    std::int64_t headerRow = -1;  // Grid: the row (AtH) kept on screen while it scrolls; -1: none
+    int relX = 0, relY = 0;       // place inside the parent, set by measuring
 };
 
 // What a record did, for the UI to act on.

@@ -41,7 +41,7 @@ void drawText(Canvas& c, const Widget& w, int x, int y, int width, Look look) {
     if (w.kind == gui::WidgetType::Label) {
         int row = y;
         for (const auto line : splitLines(w.text)) {
-            c.text(x, row++, line, look.enabled ? Plain : Dim);
+            c.text(x, row++, cutToWidth(line, width), look.enabled ? Plain : Dim);
         }
         return;
     }
@@ -71,14 +71,15 @@ void drawText(Canvas& c, const Widget& w, int x, int y, int width, Look look) {
         }
         return;
     }
-    const int h = textBoxRows + 2;
+    const int h = std::max(3, w.box.h);
+    const int rows = h - 2;
     c.frame(x, y, width, h, attr);
     const int cols = width - 2;
     const auto lines = splitLines(w.S);
     int cline = 0;
     int ccol = 0;
     cursorPlace(w, cline, ccol);
-    for (int row = 0; row < textBoxRows; ++row) {
+    for (int row = 0; row < rows; ++row) {
         const int i = w.lineScroll + row;
         if (i >= static_cast<int>(lines.size())) {
             break;
@@ -86,7 +87,16 @@ void drawText(Canvas& c, const Widget& w, int x, int y, int width, Look look) {
         c.text(x + 1, y + 1 + row, fitWidth(lines[static_cast<std::size_t>(i)], cols),
                look.enabled ? Plain : Dim);
     }
-    if (look.focused && cline >= w.lineScroll && cline < w.lineScroll + textBoxRows) {
+    // Where the view is, on the bottom rule, when the text is longer than the box.
+    const int total = static_cast<int>(lines.size());
+    if (total > rows && width > 12) {
+        const std::string mark = std::string(w.lineScroll > 0 ? " \u25B2" : " ") +
+                                 std::to_string(w.lineScroll + 1) + "-" +
+                                 std::to_string(std::min(total, w.lineScroll + rows)) + "/" +
+                                 std::to_string(total) + (w.lineScroll + rows < total ? "\u25BC " : " ");
+        c.text(x + std::max(1, width - 1 - textWidth(mark)), y + h - 1, mark, attr);
+    }
+    if (look.focused && cline >= w.lineScroll && cline < w.lineScroll + rows) {
         c.cursorX = x + 1 + std::min(ccol, cols - 1);
         c.cursorY = y + 1 + cline - w.lineScroll;
     }

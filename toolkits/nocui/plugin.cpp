@@ -21,12 +21,14 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands.hpp"
 #include "control_socket.hpp"
 #include "gui/toolkit/entry.hpp"
 #include "gui/toolkit/thread.hpp"
+#include "gui/toolkit/write_all.hpp"
 #include "mirror.hpp"
 #include "record_log.hpp"
 
@@ -35,8 +37,10 @@ namespace {
 // Room for bursts, so the library's sends rarely wait for a thread switch.
 constexpr std::size_t actionCapacity = 1024;
 
-// How long exit waits for the actions file to catch up.
-constexpr std::chrono::seconds exitFlushLimit{5};
+// How long exit waits for the actions file to catch up: a regular file takes
+// far more than is ever queued by then; a FIFO nobody reads must not hold up
+// the end.
+constexpr std::chrono::milliseconds exitFlushLimit{1000};
 
 // Travels in Action::A, which the library never sets: asks the reader to
 // open the latch once everything queued before it has been written.
@@ -165,7 +169,11 @@ void flushAtExit() {
     } catch (const std::exception&) {
         return;
     }
-    done->waitFor(exitFlushLimit);
+    if (!done->waitFor(exitFlushLimit)) {
+        static constexpr std::string_view line =
+            "nocui: the actions file is not being read; the records not yet written are dropped\n";
+        gui::writeWithin(2, line, std::chrono::steady_clock::now() + exitFlushLimit / 4);
+    }
 }
 
 void removeSocketAtExit() {

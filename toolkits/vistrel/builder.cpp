@@ -156,7 +156,6 @@ void Builder::add(const gui::Action& rec) {
     entries_.emplace(e.id, std::move(owned));
     if (rec.WidgetType == WidgetType::Stdout) {
         e.widget = log_;
-        log_->setWindowTitle(qs(rec.Text));
     } else {
         makeWidget(e, rec, ctx_);
     }
@@ -221,9 +220,6 @@ void Builder::change(const gui::Action& rec) {
             changeWidget(*e, rec, Change::Set);
             return;
         case ActionType::SetText:
-            if (e->kind == WidgetType::Stdout) {
-                log_->setWindowTitle(qs(rec.Text));
-            }
             changeWidget(*e, rec, Change::SetText);
             return;
         case ActionType::AddText:

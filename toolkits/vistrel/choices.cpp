@@ -10,10 +10,9 @@ using gui::WidgetType;
 
 namespace {
 
+// Every choice as the records send it, repeated ones too (konsel shows
+// the same list).
 void addChoice(QComboBox* c, const QString& choice) {
-    if (choice.isEmpty() || c->findText(choice, Qt::MatchExactly) >= 0) {
-        return;
-    }
     const int current = c->currentIndex();
     c->addItem(choice);
     // A new choice is offered, not picked: what shows stays as it was.
@@ -32,7 +31,9 @@ void pick(QComboBox* c, const QString& value) {
         c->setCurrentIndex(-1);
         return;
     }
-    addChoice(c, value);
+    if (c->findText(value, Qt::MatchExactly) < 0) {
+        addChoice(c, value);
+    }
     c->setCurrentIndex(c->findText(value, Qt::MatchExactly));
 }
 
@@ -60,11 +61,13 @@ void makeChoices(Entry& e, const gui::Action& rec, Context& ctx) {
                      });
     e.widget = c;
     // The Add of a replay carries the last choice added (in Text, unless it
-    // is still the name) and the value (in S).
+    // is still the name) and the value (in S). Adding a choice also stores
+    // it as the node's value, so a value equal to the last choice added is
+    // no pick: nothing is shown as chosen until one is.
     if (rec.Text != rec.Name) {
         addChoice(c, qs(rec.Text));
     }
-    if (!rec.S.empty()) {
+    if (!rec.S.empty() && !(rec.S == rec.Text && rec.Text != rec.Name)) {
         pick(c, qs(rec.S));
     }
 }

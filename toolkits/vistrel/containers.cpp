@@ -31,7 +31,10 @@ void makeContainer(Entry& e, const gui::Action& rec, Context& ctx) {
     switch (rec.WidgetType) {
         case WidgetType::Window: {
             auto* w = new Window(ctx);
-            w->setWindowTitle(qs(rec.Text));
+            if (ctx.mainWindow == nullptr) {
+                ctx.mainWindow = w;
+            }
+            w->setWindowTitle(plainWindowTitle(rec.Text));
             auto* central = new QWidget;
             e.frame = new QVBoxLayout(central);
             e.frame->setContentsMargins(0, 0, 0, 0);
@@ -45,7 +48,7 @@ void makeContainer(Entry& e, const gui::Action& rec, Context& ctx) {
             e.endsInStretch = true;
             return;
         case WidgetType::Group: {
-            auto* g = new QGroupBox(qs(rec.Text));
+            auto* g = new QGroupBox(plainCaption(rec.Text));
             e.box = new QVBoxLayout(g);
             e.widget = g;
             return;
@@ -72,15 +75,15 @@ void makeContainer(Entry& e, const gui::Action& rec, Context& ctx) {
 void changeContainer(Entry& e, const gui::Action& rec, Change) {
     switch (e.kind) {
         case WidgetType::Window:
-            e.widget->setWindowTitle(qs(rec.Text));
+            e.widget->setWindowTitle(plainWindowTitle(rec.Text));
             return;
         case WidgetType::Tab:
             if (QTabWidget* tabs = tabsAround(e.widget)) {
-                tabs->setTabText(tabs->indexOf(e.widget), qs(rec.Text));
+                tabs->setTabText(tabs->indexOf(e.widget), plainCaption(rec.Text));
             }
             return;
         case WidgetType::Group:
-            static_cast<QGroupBox*>(e.widget)->setTitle(qs(rec.Text));
+            static_cast<QGroupBox*>(e.widget)->setTitle(plainCaption(rec.Text));
             return;
         case WidgetType::Box:
             e.box->setDirection(rec.B ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);

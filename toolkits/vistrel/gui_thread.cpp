@@ -15,8 +15,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
+#include <string>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "builder.hpp"
 #include "geometry_file.hpp"
@@ -121,6 +125,52 @@ void rearmExitGuard() {
     last = now;
     ++armed;
     std::atexit(handler);
+}
+
+bool platformAvailable(std::string* why) {
+    // NOLINTBEGIN(concurrency-mt-unsafe): read on the loading thread only
+    const char* asked = std::getenv("QT_QPA_PLATFORM");
+    const std::string names = asked != nullptr && *asked != '\0' ? asked : "xcb";
+    std::vector<std::string> dirs;
+    if (const char* p = std::getenv("QT_QPA_PLATFORM_PLUGIN_PATH"); p != nullptr && *p != '\0') {
+        dirs.emplace_back(p);
+    }
+    if (const char* p = std::getenv("QT_PLUGIN_PATH"); p != nullptr) {
+        std::string all = p;
+        for (std::size_t start = 0; start <= all.size();) {
+            const std::size_t end = std::min(all.find(':', start), all.size());
+            if (end > start) {
+                dirs.push_back(all.substr(start, end - start) + "/platforms");
+            }
+            start = end + 1;
+        }
+    }
+    // NOLINTEND(concurrency-mt-unsafe)
+    dirs.emplace_back(VISTREL_QT_PLUGINS "/platforms");
+    // A list ("wayland;xcb") is tried in order; each name may carry ":options".
+    for (std::size_t start = 0; start <= names.size();) {
+        const std::size_t end = std::min(names.find(';', start), names.size());
+        std::string name = names.substr(start, end - start);
+        name = name.substr(0, name.find(':'));
+        start = end + 1;
+        if (name.empty()) {
+            continue;
+        }
+        // Platform plug-ins are files named libq<key>...so (libqxcb.so,
+        // libqwayland-generic.so for "wayland").
+        const std::string prefix = "libq" + name;
+        for (const auto& dir : dirs) {
+            std::error_code ec;
+            for (const auto& f : std::filesystem::directory_iterator(dir, ec)) {
+                const std::string file = f.path().filename().string();
+                if (file.starts_with(prefix) && file.ends_with(".so")) {
+                    return true;
+                }
+            }
+        }
+    }
+    *why = "Qt has no platform plug-in for \"" + names + "\" (QT_QPA_PLATFORM)";
+    return false;
 }
 
 bool displayReachable(std::string* why) {

@@ -15,6 +15,12 @@ class Builder;
 // display, so this is asked first. why receives the reason when it cannot.
 bool displayReachable(std::string* why);
 
+// Whether Qt has a platform plug-in for what QT_QPA_PLATFORM asks (xcb when
+// unset). Qt aborts the whole process when it has none, so this is asked
+// before anything of Qt runs; only files are looked at. why receives the
+// reason when it has none.
+bool platformAvailable(std::string* why);
+
 // Starts the GUI thread and waits until its builder exists. Returns the
 // builder, or null if the thread did not get ready in time.
 Builder* startGuiThread(EventSink* events);

@@ -70,7 +70,7 @@ bool place(Entry& parent, Entry& child, std::int64_t atW, std::int64_t atH) {
                 QObject::connect(parent.tabs, &QTabWidget::currentChanged, window,
                                  [window] { window->contentChanged(); });
             }
-            parent.tabs->addTab(w, qs(child.name));
+            parent.tabs->addTab(w, plainCaption(child.name));
             return true;
         }
         if (parent.box == nullptr) {

@@ -12,7 +12,8 @@ constexpr int keptLines = 20000;
 }  // namespace
 
 LogView::LogView(Context& ctx) : Window(ctx), text_(new QPlainTextEdit) {
-    setWindowTitle("stdout");
+    // One name for it, here and in the menu (the library's node is "stdout").
+    setWindowTitle("Standard error");
     text_->setReadOnly(true);
     text_->setMaximumBlockCount(keptLines);
     text_->setLineWrapMode(QPlainTextEdit::NoWrap);

@@ -37,14 +37,14 @@ void makeNumber(Entry& e, const gui::Action& rec, Context& ctx) {
         auto* s = new QSlider(Qt::Horizontal);
         s->setMinimumWidth(120);
         setRange(s, rec);
-        s->setToolTip(qs(rec.Name));
+        s->setToolTip(plainToolTip(rec.Name));
         QObject::connect(s, &QSlider::valueChanged, s, report);
         e.widget = s;
         return;
     }
     auto* s = new QSpinBox;
     setRange(s, rec);
-    s->setToolTip(qs(rec.Name));
+    s->setToolTip(plainToolTip(rec.Name));
     QObject::connect(s, &QSpinBox::valueChanged, s, report);
     e.widget = s;
 }

@@ -30,8 +30,17 @@ constexpr std::size_t actionCapacity = 1024;
 // What the log view may hold back while the GUI thread is busy.
 constexpr std::size_t pendingLogLimit = 4 << 20;
 
+// No queue when Qt could not start here (it would abort the process): the
+// program then goes on with another toolkit. Decided once, said once.
 gui::ActionQueue* pluginChannel() {
-    static auto* const queue = new gui::ActionQueue(actionCapacity);
+    static auto* const queue = []() -> gui::ActionQueue* {
+        std::string why;
+        if (!vistrel::platformAvailable(&why)) {
+            std::fprintf(stderr, "vistrel: cannot start: %s\n", why.c_str());
+            return nullptr;
+        }
+        return new gui::ActionQueue(actionCapacity);
+    }();
     return queue;
 }
 
@@ -94,6 +103,9 @@ void atExit() {
 
 void start(gui::ActionQueue* guiChan) {
     gui::ActionQueue* actions = pluginChannel();
+    if (actions == nullptr) {
+        return;
+    }
     std::string why;
     if (!vistrel::displayReachable(&why)) {
         std::fprintf(stderr, "vistrel: cannot start: %s; its records are dropped\n", why.c_str());

@@ -25,6 +25,9 @@ void makeText(Entry& e, const gui::Action& rec, Context& ctx) {
     auto* area = new QPlainTextEdit(qs(rec.S));
     area->setPlaceholderText(qs(rec.Name));
     area->setMinimumSize(160, 80);
+    // Tab moves on to the next widget, as everywhere else: a keyboard user
+    // must get from the request box to Save.
+    area->setTabChangesFocus(true);
     QObject::connect(area, &QPlainTextEdit::textChanged, area,
                      [&ctx, area, ev = ctx.event(e, gui::ActionType::Set)]() mutable {
                          ev.S = area->toPlainText().toStdString();

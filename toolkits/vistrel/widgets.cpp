@@ -1,12 +1,36 @@
 #include "widgets.hpp"
 
+#include <QLabel>
 #include <QString>
+#include <QTextDocument>
 
 namespace vistrel {
 
 using gui::WidgetType;
 
 QString qs(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+QString plainCaption(const std::string& s) { return qs(s).replace(QLatin1Char('&'), QStringLiteral("&&")); }
+
+QString plainWindowTitle(const std::string& s) {
+    return qs(s).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+}
+
+QString plainToolTip(const std::string& s) {
+    // Rich text that shows the text itself, as a tool tip is always read as
+    // markup when it looks like markup.
+    return s.empty() ? QString() : Qt::convertFromPlainText(qs(s), Qt::WhiteSpaceNormal);
+}
+
+QLabel* plainLabel(const std::string& s) {
+    auto* l = new QLabel;
+    l->setTextFormat(Qt::PlainText);
+    // A value in the records grid can be selected and copied (its context
+    // menu has Copy); by the mouse only, so labels stay out of the Tab order.
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    l->setText(qs(s));
+    return l;
+}
 
 gui::Action Context::event(const Entry& e, gui::ActionType kind) const {
     gui::Action ev;

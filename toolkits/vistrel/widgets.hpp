@@ -4,12 +4,15 @@
 // label, image), choices (drop-down, combo box), texts, numbers.
 #pragma once
 
+#include <QPointer>
+#include <QWidget>
 #include <functional>
 
 #include "entry.hpp"
 #include "event_sink.hpp"
 #include "gui/toolkit/widget.hpp"
 
+class QLabel;
 class QString;
 
 namespace vistrel {
@@ -21,6 +24,8 @@ struct Context {
     // True while a record is applied: a change it makes is no user's, so
     // the widgets send no event for it.
     bool applying = false;
+    // The program's first window: Ctrl+Q quits there and closes any other.
+    QPointer<QWidget> mainWindow;
     // The window menu's entries.
     std::function<void()> openDebug;
     std::function<void()> openLog;
@@ -54,5 +59,17 @@ void makeNumber(Entry& e, const gui::Action& rec, Context& ctx);
 void changeNumber(Entry& e, const gui::Action& rec, Change change);
 
 QString qs(const std::string& s);
+
+// Texts from the program are drawn as they are, never read as markup: a
+// record may hold anything a server answered.
+// Button, check box, tab and group titles: '&' doubled, so it is no mnemonic.
+QString plainCaption(const std::string& s);
+// Window titles: "[*]" doubled, so it is no modified-mark placeholder.
+QString plainWindowTitle(const std::string& s);
+// Tool tips, which Qt reads as rich text when they look like it: escaped.
+QString plainToolTip(const std::string& s);
+// A label that never guesses rich text (which would also load what an
+// <img> names).
+QLabel* plainLabel(const std::string& s);
 
 }  // namespace vistrel

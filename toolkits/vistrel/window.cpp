@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
@@ -17,13 +18,44 @@ Window::Window(Context& ctx) {
     QAction* debug = menu->addAction("&Debug window");
     debug->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
     QObject::connect(debug, &QAction::triggered, this, [&ctx] { ctx.openDebug(); });
+    // The same name as the log window's title.
     QAction* log = menu->addAction("Standard &error");
     log->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
     QObject::connect(log, &QAction::triggered, this, [&ctx] { ctx.openLog(); });
     menu->addSeparator();
     QAction* quit = menu->addAction("&Quit");
     quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    QObject::connect(quit, &QAction::triggered, this, [&ctx] { ctx.quit(); });
+    // In the main window it quits; in any other (a dialog) it closes that
+    // window only, as its close button does.
+    QObject::connect(quit, &QAction::triggered, this, [this, &ctx] {
+        if (ctx.mainWindow == nullptr || ctx.mainWindow == this) {
+            ctx.quit();
+        } else {
+            close();
+        }
+    });
+    // Ctrl+S presses the window's Save button, when it has exactly one.
+    auto* save = new QAction(this);
+    save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    addAction(save);
+    QObject::connect(save, &QAction::triggered, this, [this] {
+        if (QPushButton* b = saveButton()) {
+            b->click();
+        }
+    });
+}
+
+QPushButton* Window::saveButton() const {
+    QPushButton* found = nullptr;
+    for (QPushButton* b : findChildren<QPushButton*>()) {
+        if (b->text() == QStringLiteral("Save") && b->isVisibleTo(this) && b->window() == this) {
+            if (found != nullptr) {
+                return nullptr;
+            }
+            found = b;
+        }
+    }
+    return found;
 }
 
 void Window::closeEvent(QCloseEvent* ev) {
@@ -64,14 +96,19 @@ void Window::firstShow() {
     resize(size);
     const int step = 32 * (shown++ % 8);
     QPoint at = area.center() - QPoint(size.width() / 2, size.height() / 2) + QPoint(step, step);
-    at.setX(std::max(area.left(), at.x()));
-    at.setY(std::max(area.top(), at.y()));
+    // Inside the screen's available area at any scale (the size is at most
+    // 90 % of it).
+    at.setX(std::max(area.left(), std::min(at.x(), area.left() + area.width() - size.width())));
+    at.setY(std::max(area.top(), std::min(at.y(), area.top() + area.height() - size.height())));
     move(at);
     anchor_ = at + QPoint(size.width() / 2, size.height() / 2);
     show();
     fitting_ = true;
     fitTimer_.setSingleShot(true);
     QObject::connect(&fitTimer_, &QTimer::timeout, this, [this] { fit(); });
+    if (QPushButton* b = saveButton()) {
+        b->setDefault(true);
+    }
 }
 
 void Window::contentChanged() {

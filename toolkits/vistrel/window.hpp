@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPushButton>
 #include <QTimer>
 #include <functional>
 
@@ -30,6 +31,9 @@ public:
 protected:
     void closeEvent(QCloseEvent* ev) override;
     void resizeEvent(QResizeEvent* ev) override;
+
+    // The window's one visible "Save" button, or null (none, or several).
+    QPushButton* saveButton() const;
 
 private:
     QSize wanted() const;

@@ -1,6 +1,7 @@
 #include "gui/examples/gallery/gallery.hpp"
 
 #include <atomic>
+#include <iostream>
 #include <memory>
 #include <string>
 
@@ -40,6 +41,14 @@ void buttons(Node* window) {
         Node* check = tab->NewCheckbox(name);
         check->SetCustom([check] { gui::Log("gallery:", check->Name, "=", check->Checked()); });
     }
+    // Standard output into a pipe nobody reads holds this callback, and the
+    // stream's lock, for good; every end must still come, and the terminal
+    // come back, without waiting on that reader.
+    tab->NewButton("fill standard output", [] {
+        gui::Log("gallery: writing 1 MiB to standard output");
+        std::cout << std::string(std::size_t{1} << 20, '.') << std::endl;
+        gui::Log("gallery: standard output taken");
+    });
 }
 
 void choices(Node* window) {
