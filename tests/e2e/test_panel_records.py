@@ -155,6 +155,11 @@ def test_change_and_delete_a_record(sandbox, cf):
     w = open_zone_dialog(panel, tab)
     entries = [r["S"] for r in panel.program.actions() if r["WidgetId"] == w["record"] and r["ActionType"] == "AddText"]
     assert entries[0] == "new record"
+    # A loaded MX brings its priority along: no warning, and it is sent.
+    fill(panel, w, record="MX example.com mail.example.com")
+    wait_value(panel, w["priority"], "10", "the MX record's priority in the form")
+    wait_until(lambda: '"priority": 10' in (value(panel, w["curl"]) or "") or None, what="the priority shown")
+    wait_value(panel, w["warning"], "", "no warning for the loaded MX")
     pick = next(e for e in entries if e.startswith("A mail.example.com "))
     fill(panel, w, record=pick)
     wait_value(panel, w["value"], "192.0.2.25", "the record's value in the form")
@@ -168,6 +173,16 @@ def test_change_and_delete_a_record(sandbox, cf):
     assert line == "Updated A mail.example.com \u2192 192.0.2.26"
     assert request["path"] == f"/client/v4/zones/{ZONE_ID}/dns_records/{record_id}"
     assert json.loads(request["body"])["ttl"] == 300
+    # The list offers the record as it now reads, and shows it; the old text
+    # (the drop-down cannot drop it) picks the record as it is now.
+    new_text = "A mail.example.com 192.0.2.26"
+    wait_value(panel, w["record"], new_text, "the changed record shown under its new text")
+    added = [r["S"] for r in panel.program.actions() if r["WidgetId"] == w["record"] and r["ActionType"] == "AddText"]
+    assert added.count(new_text) == 1 and added.count(pick) == 1
+    fill(panel, w, record=pick)
+    wait_value(panel, w["record"], new_text, "the old text leads to the record of now")
+    wait_until(lambda: (value(panel, w["curl"]) or "").startswith(f"URL: PUT {url}\n") or None, what="PUT again")
+    assert value(panel, w["value"]) == "192.0.2.26"
 
     # Delete asks once more on its own line, then sends DELETE.
     panel.press(w["Delete"])
@@ -178,6 +193,14 @@ def test_change_and_delete_a_record(sandbox, cf):
     deletes = [r for r in cf.api_requests() if r["method"] == "DELETE"]
     assert [r["path"] for r in deletes] == [f"/client/v4/zones/{ZONE_ID}/dns_records/{record_id}"]
     assert not any(r["id"] == record_id for r in cf.records(ZONE_ID))
+    # The deleted record's entries pick nothing: the form creates, and says why.
+    wait_value(panel, w["record"], "new record", "the drop-down back on a new record")
+    for text in (new_text, pick):
+        fill(panel, w, record=text)
+        wait_value(panel, w["outcome"], f"Already deleted: {text}", "the deleted entry named")
+        assert value(panel, w["record"]) == "new record"
+        wait_until(lambda: (value(panel, w["curl"]) or "").startswith("URL: https://") or None, what="POST shown")
+        assert kinds(panel, w["Delete"])[-1] == "Disable"
     assert_no_secret(panel.program, cf.key)
 
 
