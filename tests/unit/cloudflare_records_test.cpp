@@ -89,10 +89,8 @@ TEST(DecodeDNSRecords, PriorityZeroIsNotEmpty) {
         std::optional<std::uint16_t> want;
     };
     const std::vector<Case> cases = {
-        {R"(, "priority": 0)", 0},
-        {R"(, "priority": 65535)", 65535},
-        {R"(, "priority": -0)", 0},
-        {R"(, "priority": null)", std::nullopt},
+        {R"(, "priority": 0)", 0},  {R"(, "priority": 65535)", 65535},
+        {R"(, "priority": -0)", 0}, {R"(, "priority": null)", std::nullopt},
         {"", std::nullopt},
     };
     for (const Case& c : cases) {

@@ -58,11 +58,6 @@ struct RRT {
     std::string RecordID;                           // the record Save changes; empty: Save creates one
     std::vector<cloudflare::RecordEntry> Records;   // the zone's records as loaded
     std::optional<cloudflare::RecordEntry> Picked;  // the record RecordID names
-    // The "Record" drop-down only grows: every text it offers, and for the
-    // texts that no longer read as a record, the record each was (changed
-    // since, or deleted: an ID no longer in Records).
-    std::vector<std::string> Entries;
-    std::vector<std::pair<std::string, std::string>> Former;  // text, record ID
     std::string Curl;                               // the request as last shown in curlNode
     std::string Warning;                            // the warning line as last shown
     std::string OutcomeRequest;                     // the request shown when Outcome was set
@@ -70,6 +65,12 @@ struct RRT {
     bool proxyOffered = true;                       // proxyNode enabled
     bool priorityOffered = true;                    // priorityNode enabled
     bool deleteArmed = false;                       // Delete pressed once; the next press sends
+
+    // The "Record" drop-down only grows: every text it offers, and for the
+    // texts that no longer read as a record, the record each was (changed
+    // since, or deleted: an ID no longer in Records).
+    std::vector<std::string> Entries;
+    std::vector<std::pair<std::string, std::string>> Former;  // text, record ID
 
     // Both forms.
     Credentials creds;  // what Save and Delete send; resolved when the dialog opens
