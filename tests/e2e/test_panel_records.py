@@ -160,6 +160,16 @@ def test_change_and_delete_a_record(sandbox, cf):
     wait_value(panel, w["priority"], "10", "the MX record's priority in the form")
     wait_until(lambda: '"priority": 10' in (value(panel, w["curl"]) or "") or None, what="the priority shown")
     wait_value(panel, w["warning"], "", "no warning for the loaded MX")
+    # A changed priority comes back with the answer: picked again, the form has it.
+    fill(panel, w, priority="20")
+    wait_until(lambda: '"priority": 20' in (value(panel, w["curl"]) or "") or None, what="the new priority shown")
+    line, request = save(panel, w, cf, method="PUT")
+    assert line == "Updated MX example.com \u2192 mail.example.com" and json.loads(request["body"])["priority"] == 20
+    fill(panel, w, record="new record")
+    fill(panel, w, priority="")
+    wait_value(panel, w["priority"], "", "the priority emptied")
+    fill(panel, w, record="MX example.com mail.example.com")
+    wait_value(panel, w["priority"], "20", "the changed priority in the form")
     pick = next(e for e in entries if e.startswith("A mail.example.com "))
     fill(panel, w, record=pick)
     wait_value(panel, w["value"], "192.0.2.25", "the record's value in the form")
