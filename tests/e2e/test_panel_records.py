@@ -178,7 +178,9 @@ def test_change_and_delete_a_record(sandbox, cf):
     wait_until(lambda: (value(panel, w["curl"]) or "").startswith(f"URL: PUT {url}\n") or None, what="PUT shown")
 
     fill(panel, w, value="192.0.2.26", ttl="5 min")
-    wait_until(lambda: '"content": "192.0.2.26"' in value(panel, w["curl"]) or None, what="the new value shown")
+    # Both edits shown before Save: each runs on a task of its own.
+    wait_until(lambda: '"content": "192.0.2.26"' in value(panel, w["curl"]) and
+               '"ttl": 300' in value(panel, w["curl"]) or None, what="the new value and TTL shown")
     line, request = save(panel, w, cf, method="PUT")
     assert line == "Updated A mail.example.com \u2192 192.0.2.26"
     assert request["path"] == f"/client/v4/zones/{ZONE_ID}/dns_records/{record_id}"
