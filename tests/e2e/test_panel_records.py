@@ -173,6 +173,9 @@ def test_change_and_delete_a_record(sandbox, cf):
     pick = next(e for e in entries if e.startswith("A mail.example.com "))
     fill(panel, w, record=pick)
     wait_value(panel, w["value"], "192.0.2.25", "the record's value in the form")
+    # The pick's last field (an A has no priority): the form is filled, and
+    # the edits below are not undone by it.
+    wait_value(panel, w["priority"], "", "the MX priority gone from the form")
     record_id = next(r["id"] for r in cf.records(ZONE_ID) if r["name"] == "mail.example.com" and r["type"] == "A")
     url = f"https://{cf.info['CF_API_ENDPOINT']}/client/v4/zones/{ZONE_ID}/dns_records/{record_id}"
     wait_until(lambda: (value(panel, w["curl"]) or "").startswith(f"URL: PUT {url}\n") or None, what="PUT shown")
