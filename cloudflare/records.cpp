@@ -66,6 +66,15 @@ struct Decoder {
         return true;
     }
 
+    bool priority(std::string_view key, element value, std::optional<std::uint16_t>& field) {
+        if (value.is_null()) return true;
+        if (value.type() != element_type::INT64) return fail(key, "uint16", value);
+        const std::int64_t n = value.get_int64().value_unsafe();
+        if (n < 0 || n > UINT16_MAX) return fail(key, "uint16", value);
+        field = static_cast<std::uint16_t>(n);
+        return true;
+    }
+
     bool entry(element value, RecordEntry& e) {
         if (value.is_null()) return true;
         simdjson::dom::object object;
@@ -80,6 +89,7 @@ struct Decoder {
             else if (key == "proxied") ok = boolean(key, field.value, e.Proxied);
             else if (key == "proxiable") ok = boolean(key, field.value, e.Proxiable);
             else if (key == "ttl") ok = integer(key, field.value, e.TTL);
+            else if (key == "priority") ok = priority(key, field.value, e.Priority);
             if (!ok) return false;
         }
         return true;
@@ -262,6 +272,10 @@ private:
                 auto n = x.kind == Kind::Number ? integer(x) : std::nullopt;
                 if (!n) return fail(key, "int64", x);
                 e.TTL = *n;
+            } else if (key == "priority") {
+                auto n = x.kind == Kind::Number ? integer(x) : std::nullopt;
+                if (!n || *n < 0 || *n > UINT16_MAX) return fail(key, "uint16", x);
+                e.Priority = static_cast<std::uint16_t>(*n);
             }
         }
         return true;

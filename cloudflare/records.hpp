@@ -20,6 +20,9 @@ struct RecordEntry {
     bool Proxied = false;    // "proxied"
     bool Proxiable = false;  // "proxiable"
     std::int64_t TTL = 0;    // "ttl"
+    // "priority" (MX and the like): 0 to 65535; empty when missing or null,
+    // which is not the same as 0. Not part of the printed forms.
+    std::optional<std::uint16_t> Priority;
 
     bool operator==(const RecordEntry&) const = default;
 };
@@ -74,7 +77,8 @@ struct DecodeResult {
 // Decodes an answer body. Rules: a missing or null key leaves its field empty
 // (empty text, false, 0); a missing or null "result" gives an empty list; a
 // value of the wrong type (a "ttl" that is a string or a fraction, a "name"
-// that is a number, a "result" that is an object) fails the whole decode;
+// that is a number, a "priority" outside 0 to 65535, a "result" that is an
+// object) fails the whole decode;
 // invalid UTF-8 bytes become U+FFFD; nesting deeper than MaxDepth fails; text
 // that is not one JSON value (empty, whitespace, HTML, trailing bytes) fails.
 // Never throws, never recurses on the input's nesting.

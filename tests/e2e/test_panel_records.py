@@ -155,19 +155,49 @@ def test_change_and_delete_a_record(sandbox, cf):
     w = open_zone_dialog(panel, tab)
     entries = [r["S"] for r in panel.program.actions() if r["WidgetId"] == w["record"] and r["ActionType"] == "AddText"]
     assert entries[0] == "new record"
+    # A loaded MX brings its priority along: no warning, and it is sent.
+    fill(panel, w, record="MX example.com mail.example.com")
+    wait_value(panel, w["priority"], "10", "the MX record's priority in the form")
+    wait_until(lambda: '"priority": 10' in (value(panel, w["curl"]) or "") or None, what="the priority shown")
+    wait_value(panel, w["warning"], "", "no warning for the loaded MX")
+    # A changed priority comes back with the answer: picked again, the form has it.
+    fill(panel, w, priority="20")
+    wait_until(lambda: '"priority": 20' in (value(panel, w["curl"]) or "") or None, what="the new priority shown")
+    line, request = save(panel, w, cf, method="PUT")
+    assert line == "Updated MX example.com \u2192 mail.example.com" and json.loads(request["body"])["priority"] == 20
+    fill(panel, w, record="new record")
+    fill(panel, w, priority="")
+    wait_value(panel, w["priority"], "", "the priority emptied")
+    fill(panel, w, record="MX example.com mail.example.com")
+    wait_value(panel, w["priority"], "20", "the changed priority in the form")
     pick = next(e for e in entries if e.startswith("A mail.example.com "))
     fill(panel, w, record=pick)
     wait_value(panel, w["value"], "192.0.2.25", "the record's value in the form")
+    # The pick's last field (an A has no priority): the form is filled, and
+    # the edits below are not undone by it.
+    wait_value(panel, w["priority"], "", "the MX priority gone from the form")
     record_id = next(r["id"] for r in cf.records(ZONE_ID) if r["name"] == "mail.example.com" and r["type"] == "A")
     url = f"https://{cf.info['CF_API_ENDPOINT']}/client/v4/zones/{ZONE_ID}/dns_records/{record_id}"
     wait_until(lambda: (value(panel, w["curl"]) or "").startswith(f"URL: PUT {url}\n") or None, what="PUT shown")
 
     fill(panel, w, value="192.0.2.26", ttl="5 min")
-    wait_until(lambda: '"content": "192.0.2.26"' in value(panel, w["curl"]) or None, what="the new value shown")
+    # Both edits shown before Save: each runs on a task of its own.
+    wait_until(lambda: '"content": "192.0.2.26"' in value(panel, w["curl"]) and
+               '"ttl": 300' in value(panel, w["curl"]) or None, what="the new value and TTL shown")
     line, request = save(panel, w, cf, method="PUT")
     assert line == "Updated A mail.example.com \u2192 192.0.2.26"
     assert request["path"] == f"/client/v4/zones/{ZONE_ID}/dns_records/{record_id}"
     assert json.loads(request["body"])["ttl"] == 300
+    # The list offers the record as it now reads, and shows it; the old text
+    # (the drop-down cannot drop it) picks the record as it is now.
+    new_text = "A mail.example.com 192.0.2.26"
+    wait_value(panel, w["record"], new_text, "the changed record shown under its new text")
+    added = [r["S"] for r in panel.program.actions() if r["WidgetId"] == w["record"] and r["ActionType"] == "AddText"]
+    assert added.count(new_text) == 1 and added.count(pick) == 1
+    fill(panel, w, record=pick)
+    wait_value(panel, w["record"], new_text, "the old text leads to the record of now")
+    wait_until(lambda: (value(panel, w["curl"]) or "").startswith(f"URL: PUT {url}\n") or None, what="PUT again")
+    assert value(panel, w["value"]) == "192.0.2.26"
 
     # Delete asks once more on its own line, then sends DELETE.
     panel.press(w["Delete"])
@@ -178,6 +208,14 @@ def test_change_and_delete_a_record(sandbox, cf):
     deletes = [r for r in cf.api_requests() if r["method"] == "DELETE"]
     assert [r["path"] for r in deletes] == [f"/client/v4/zones/{ZONE_ID}/dns_records/{record_id}"]
     assert not any(r["id"] == record_id for r in cf.records(ZONE_ID))
+    # The deleted record's entries pick nothing: the form creates, and says why.
+    wait_value(panel, w["record"], "new record", "the drop-down back on a new record")
+    for text in (new_text, pick):
+        fill(panel, w, record=text)
+        wait_value(panel, w["outcome"], f"Already deleted: {text}", "the deleted entry named")
+        assert value(panel, w["record"]) == "new record"
+        wait_until(lambda: (value(panel, w["curl"]) or "").startswith("URL: https://") or None, what="POST shown")
+        assert kinds(panel, w["Delete"])[-1] == "Disable"
     assert_no_secret(panel.program, cf.key)
 
 

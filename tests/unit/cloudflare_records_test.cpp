@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "cloudflare/records.hpp"
@@ -49,6 +51,11 @@ TEST(DecodeDNSRecords, TypeRules) {
         {"ttl as fraction", R"({"result": [{"ttl": 1.5}]})", false, 0},
         {"ttl with exponent", R"({"result": [{"ttl": 1e3}]})", false, 0},
         {"ttl beyond 64 bits", R"({"result": [{"ttl": 9223372036854775808}]})", false, 0},
+        {"priority as text", R"({"result": [{"type": "MX", "priority": "10"}]})", false, 0},
+        {"priority negative", R"({"result": [{"priority": -1}]})", false, 0},
+        {"priority beyond 16 bits", R"({"result": [{"priority": 65536}]})", false, 0},
+        {"priority as fraction", R"({"result": [{"priority": 10.5}]})", false, 0},
+        {"priority beyond 64 bits", R"({"result": [{"priority": 18446744073709551616}]})", false, 0},
         {"name as number", R"({"result": [{"name": 5}]})", false, 0},
         {"proxied as text", R"({"result": [{"proxied": "true"}]})", false, 0},
         {"content as object", R"({"result": [{"content": {}}]})", false, 0},
@@ -73,6 +80,38 @@ TEST(DecodeDNSRecords, TypeRules) {
         auto again = DecodeDNSRecords("{\"big\": 1e400, " + c.body.substr(1));
         EXPECT_EQ(again.ok(), c.ok) << again.Error;
         EXPECT_EQ(again.Answer.Records.Result.size(), c.entries);
+    }
+}
+
+TEST(DecodeDNSRecords, PriorityZeroIsNotEmpty) {
+    struct Case {
+        const char* value;
+        std::optional<std::uint16_t> want;
+    };
+    const std::vector<Case> cases = {
+        {R"(, "priority": 0)", 0},  {R"(, "priority": 65535)", 65535},
+        {R"(, "priority": -0)", 0}, {R"(, "priority": null)", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        const std::string entry = std::string(R"({"type": "MX")") + c.value + "}";
+        for (const std::string& body :
+             {R"({"result": [)" + entry + "]}", R"({"big": 1e400, "result": [)" + entry + "]}"}) {
+            auto d = DecodeDNSRecords(body);
+            ASSERT_TRUE(d.ok()) << d.Error;
+            EXPECT_EQ(d.Answer.Records.Result.at(0).Priority, c.want);
+        }
+    }
+    // The priority stays out of both printed forms.
+    auto d = DecodeDNSRecords(R"({"result": [{"id": "m", "type": "MX", "ttl": 1, "priority": 5}]})");
+    ASSERT_TRUE(d.ok()) << d.Error;
+    EXPECT_EQ(cloudflare::RecordsLine(d.Answer.Records), "{[{m MX   false false 1}]}");
+    EXPECT_EQ(cloudflare::DeepDump(d.Answer.Records).find("riority"), std::string::npos);
+    for (const char* body :
+         {R"({"result": [{"priority": 70000}]})", R"({"x": 1e400, "result": [{"priority": 70000}]})"}) {
+        EXPECT_EQ(DecodeDNSRecords(body).Error,
+                  "json: cannot decode number into field \"priority\" of type uint16");
     }
 }
 

@@ -1,5 +1,6 @@
 #include "gui/examples/cloudflare/dialog.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "cloudflare/body.hpp"
@@ -176,12 +177,17 @@ std::string answerText(const cloudflare::PostResult& r) {
 }
 
 // A record made or changed here joins the zone's list, so it can be picked
-// to be changed or deleted in turn.
+// to be changed or deleted in turn. The drop-down has no way to drop or
+// rename an entry: a changed record's new text is added, and its old text
+// is kept as a former name that picks the record as it is now.
 void remember(const Request& rq, RecordAction action, const cloudflare::PostResult& r) {
     const std::optional<cloudflare::RecordEntry> made = answeredRecord(r);
     if (!made) {
         return;
     }
+    const std::string text = recordEntryText(*made);
+    std::string before;
+    bool add = false;
     gui::Node* record = nullptr;
     {
         const std::lock_guard lock(CFdialogLock);
@@ -192,23 +198,36 @@ void remember(const Request& rq, RecordAction action, const cloudflare::PostResu
         if (action == RecordAction::Update) {
             for (cloudflare::RecordEntry& e : d.Records) {
                 if (e.ID == made->ID) {
+                    before = recordEntryText(e);
                     e = *made;
                 }
             }
             if (d.Picked && d.Picked->ID == made->ID) {
                 d.Picked = made;
             }
+            if (!before.empty() && before != text) {
+                d.Former.emplace_back(before, made->ID);
+            }
         } else {
             d.Records.push_back(*made);
         }
+        add = std::find(d.Entries.begin(), d.Entries.end(), text) == d.Entries.end();
+        if (add) {
+            d.Entries.push_back(text);
+        }
         record = d.recordNode;
     }
-    // The drop-down keeps its old entries: a changed record is added anew.
-    // Adding makes the entry the shown value; the form still edits what it
-    // edited, so the shown value goes back.
     const std::string shown = currentText(record);
-    record->AddText(recordEntryText(*made));
-    record->SetText(shown);
+    if (add) {
+        record->AddText(text);
+    }
+    // Adding makes the entry the shown value. A create leaves the form on
+    // what it showed; the record just changed shows under its new text.
+    if (action == RecordAction::Update && shown == before) {
+        record->SetText(text);
+    } else if (add) {
+        record->SetText(shown);
+    }
 }
 
 void saveCallback() {
@@ -275,6 +294,7 @@ void deleteCallback() {
         if (deleted && CFdialog.cloudflareW == rq->window) {
             std::erase_if(CFdialog.Records,
                           [&](const cloudflare::RecordEntry& e) { return e.ID == CFdialog.RecordID; });
+            CFdialog.Former.emplace_back(recordEntryText(*CFdialog.Picked), CFdialog.RecordID);
             CFdialog.RecordID.clear();
             CFdialog.Picked.reset();
             record = CFdialog.recordNode;
@@ -290,6 +310,29 @@ void deleteCallback() {
     finish(*rq, answerText(r), line);
 }
 
+// The record an entry of "Record" reads as: a loaded one, or through a
+// former text the record it became. gone: the text names a deleted record.
+std::optional<cloudflare::RecordEntry> pickedRecord(const RRT& d, const std::string& text, bool& gone) {
+    gone = false;
+    auto byText = [&](const cloudflare::RecordEntry& e) { return recordEntryText(e) == text; };
+    if (auto it = std::find_if(d.Records.begin(), d.Records.end(), byText); it != d.Records.end()) {
+        return *it;
+    }
+    // The latest former use of the text counts.
+    for (auto f = d.Former.rbegin(); f != d.Former.rend(); ++f) {
+        if (f->first != text) {
+            continue;
+        }
+        auto byID = [&](const cloudflare::RecordEntry& e) { return e.ID == f->second; };
+        if (auto it = std::find_if(d.Records.begin(), d.Records.end(), byID); it != d.Records.end()) {
+            return *it;
+        }
+        gone = true;
+        break;
+    }
+    return std::nullopt;
+}
+
 // Picking an entry of "Record" fills the form from that record.
 void recordPicked() {
     gui::Node* record = nullptr;
@@ -299,22 +342,20 @@ void recordPicked() {
     }
     const std::string picked = currentText(record);
     std::optional<cloudflare::RecordEntry> entry;
+    bool gone = false;
     gui::Node* type = nullptr;
     gui::Node* name = nullptr;
     gui::Node* value = nullptr;
     gui::Node* proxy = nullptr;
     gui::Node* ttl = nullptr;
+    gui::Node* priority = nullptr;
     gui::Node* del = nullptr;
+    gui::Node* outcome = nullptr;
     bool busy = false;
     {
         const std::lock_guard lock(CFdialogLock);
         RRT& d = CFdialog;
-        for (const cloudflare::RecordEntry& e : d.Records) {
-            if (recordEntryText(e) == picked) {
-                entry = e;
-                break;
-            }
-        }
+        entry = pickedRecord(d, picked, gone);
         d.Picked = entry;
         d.RecordID = entry ? entry->ID : std::string();
         d.deleteArmed = false;
@@ -323,20 +364,40 @@ void recordPicked() {
         value = d.ValueNode;
         proxy = d.proxyNode;
         ttl = d.ttlNode;
+        priority = d.priorityNode;
         del = d.deleteNode;
+        outcome = d.outcomeNode;
         busy = d.busy;
     }
     if (entry) {
+        // A former text shows as the record's text of now.
+        if (const std::string now = recordEntryText(*entry); now != picked) {
+            record->SetText(now);
+        }
         type->SetText(entry->Type);
         name->SetText(entry->Name);
         value->SetText(entry->Content);
         proxy->SetText(entry->Proxied ? "On" : "Off");
         ttl->SetText(ttlChoiceText(entry->TTL));
+        priority->SetText(entry->Priority && takesPriority(entry->Type) ? std::to_string(*entry->Priority)
+                                                                        : std::string());
+    } else if (gone) {
+        record->SetText(newRecordEntry);
     }
     if (del != nullptr && !busy) {
         entry ? del->Enable() : del->Disable();
     }
     (void)CreateCurlRR();
+    if (gone) {
+        // Said after the form's request is shown, so this request keeps it.
+        const std::string line = oneLine("Already deleted: " + picked);
+        {
+            const std::lock_guard lock(CFdialogLock);
+            CFdialog.Outcome = line;
+            CFdialog.OutcomeRequest = CFdialog.Curl;
+        }
+        showLatest(outcome, &RRT::Outcome, line);
+    }
 }
 
 // A combo box or drop-down of the grid: entries, then the callback, then the
@@ -398,6 +459,8 @@ void build(gui::Node* parent, std::string_view zone, std::string_view zoneID, co
         d.Records = tab ? *records : std::vector<cloudflare::RecordEntry>{};
         d.RecordID.clear();
         d.Picked.reset();
+        d.Entries.clear();
+        d.Former.clear();
         d.deleteArmed = false;
         d.Warning.clear();
         d.Curl.clear();
@@ -427,6 +490,10 @@ void build(gui::Node* parent, std::string_view zone, std::string_view zoneID, co
         std::vector<std::string> entries{std::string(newRecordEntry)};
         for (const cloudflare::RecordEntry& e : *records) {
             entries.push_back(recordEntryText(e));
+        }
+        {
+            const std::lock_guard lock(CFdialogLock);
+            CFdialog.Entries = entries;
         }
         choice(grid, "Record", true, "record", entries, newRecordEntry, &RRT::recordNode, recordPicked);
     }

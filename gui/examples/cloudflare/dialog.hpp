@@ -66,6 +66,12 @@ struct RRT {
     bool priorityOffered = true;                    // priorityNode enabled
     bool deleteArmed = false;                       // Delete pressed once; the next press sends
 
+    // The "Record" drop-down only grows: every text it offers, and for the
+    // texts that no longer read as a record, the record each was (changed
+    // since, or deleted: an ID no longer in Records).
+    std::vector<std::string> Entries;
+    std::vector<std::pair<std::string, std::string>> Former;  // text, record ID
+
     // Both forms.
     Credentials creds;  // what Save and Delete send; resolved when the dialog opens
     bool busy = false;  // a Save or Delete of this dialog is running

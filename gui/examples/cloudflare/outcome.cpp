@@ -85,6 +85,11 @@ std::optional<Answer> read(std::string_view body, const SentRecord& sent) {
             ttl != nullptr && ttl->kind == jt::Kind::Number) {
             a.entry.TTL = static_cast<std::int64_t>(std::llround(ttl->number));
         }
+        if (const jt::Value* priority = member(t, *result, "priority");
+            priority != nullptr && priority->kind == jt::Kind::Number && priority->number >= 0 &&
+            priority->number <= UINT16_MAX && std::trunc(priority->number) == priority->number) {
+            a.entry.Priority = static_cast<std::uint16_t>(priority->number);
+        }
     }
     return a;
 }
