@@ -53,14 +53,6 @@ std::mutex& lineMutex() {
     return *m;
 }
 
-// Serialises deep dumps on standard output. Not the line lock: a dump into a
-// pipe nobody reads blocks for good, and log lines, the exit's among them,
-// must still go out.
-std::mutex& dumpMutex() {
-    static auto* m = new std::mutex;
-    return *m;
-}
-
 // How long the end waits for standard output's last bytes: a pipe nobody
 // reads keeps what fits, and the program still ends.
 constexpr std::chrono::milliseconds flushLimit{1000};
