@@ -7,6 +7,7 @@ folder."""
 
 import os
 import re
+import time
 
 import pytest
 
@@ -44,11 +45,14 @@ def help_bar(term) -> str:
 
 
 def focus(term, want):
-    """Presses Tab until the help bar names the widget ("Kind: name"). Rows
-    of "Load" buttons name the same widget, so a bar that stays the same
-    only waits a moment."""
-    for _ in range(120):
+    """Presses Tab until the help bar names the widget ("Kind: name"), for
+    as long as the program may take to enable it. Rows of "Load" buttons
+    name the same widget, so a bar that stays the same only waits a moment."""
+    seen = []
+    end = time.monotonic() + 30 * SCALE
+    while time.monotonic() < end:
         bar = help_bar(term)
+        seen.append(bar.rstrip()[-30:])
         if bar.rstrip().endswith(want):
             return
         term.keys("Tab")
@@ -56,16 +60,35 @@ def focus(term, want):
             wait_until(lambda: help_bar(term) != bar, timeout=0.5, what="the focus to move")
         except AssertionError:
             pass
-    raise AssertionError(f"never reached {want}; help bar: {help_bar(term)}\n{term.screen()}")
+    raise AssertionError(f"never reached {want}; help bar: {help_bar(term)}\nlast seen: {seen[-12:]}\n{term.screen()}")
 
 
 _HIGHLIGHT = re.compile(r"│\x1b\[0;7m(?:\x1b\[\d+m)*(\S+)")
 
 
 def highlighted(term):
-    """The entry under the open list's highlight (drawn in reverse video)."""
-    m = _HIGHLIGHT.search(term.tmux("capture-pane", "-p", "-e", "-t", "t"))
-    return m.group(1) if m else None
+    """The row and entry under the open list's highlight (drawn in reverse
+    video), or None."""
+    for row, line in enumerate(term.tmux("capture-pane", "-p", "-e", "-t", "t").splitlines()):
+        m = _HIGHLIGHT.search(line)
+        if m:
+            return row, m.group(1)
+    return None
+
+
+def choose(term, entry):
+    """In the open list, moves the highlight from the first entry down to
+    entry, one Down at a time, each waited for by its row (entries repeat)."""
+    term.keys("Home")
+    wait_until(lambda: (highlighted(term) or (None, None))[0] is not None or None, what="the list's highlight")
+    for _ in range(50):
+        row, text = highlighted(term)
+        if text == entry:
+            return
+        term.keys("Down")
+        wait_until(lambda was=row: (highlighted(term) or (was,))[0] != was or None,
+                   what=f"the highlight to leave {text}")
+    raise AssertionError(f"{entry} is not in the list:\n{term.screen()}")
 
 
 def replace_text(term, widget, old, new, label):
@@ -178,12 +201,16 @@ def test_konsel_dialog_at_80x24(sandbox, cf):
         focus(term, "Button: cloudflare example.com")
         term.keys("Enter")
         term.wait_screen("Create a new DNS Resource Record (rr)", timeout=30 * SCALE)
-        # The whole dialog first (its records come 20 ms apart): Save is its last widget.
-        def save_shown():
-            term.keys("PageDown")
-            return "[ Save ]" in term.screen() or None
+        # The whole dialog first (its records come 20 ms apart): the program
+        # disables Save just after adding it, and an edit before that would
+        # have its Enable overtaken by that Disable. Dim is disabled.
+        disabled_save = re.compile(r"\x1b\[(?:\d+;)*2m\[ Save \]")
 
-        wait_until(save_shown, 30 * SCALE, "the dialog's last widget")
+        def save_disabled():
+            term.keys("PageDown")
+            return disabled_save.search(term.tmux("capture-pane", "-p", "-e", "-t", "t")) or None
+
+        wait_until(save_disabled, 30 * SCALE, "the dialog's Save, disabled")
         term.keys("PageUp", "PageUp")
         term.wait_screen("zone ID")
         focus(term, "Combobox: Value")
@@ -230,10 +257,7 @@ def test_konsel_large_zone_reads_as_a_list(sandbox, cf):
         wait_until(lambda: "zonedrop.AddText: example.test" in term.screen() or None, what="the zones added")
         term.keys("Enter")
         term.wait_screen("│example.test")
-        term.keys("Home")
-        wait_until(lambda: highlighted(term) == "example.net" or None, what="the first entry highlighted")
-        term.keys("Down")
-        wait_until(lambda: highlighted(term) == "example.org" or None, what="example.org highlighted")
+        choose(term, "example.org")
         term.keys("Enter")
         term.wait_screen(re.compile(r"Email\s+\[" + re.escape(cf.email)))
         focus(term, "Button: Load Cloudflare DNS zonefile")
