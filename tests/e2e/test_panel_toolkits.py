@@ -15,7 +15,7 @@ from harness import SCALE, strip_stamps, wait_until
 from panel_harness import PANEL, PRESET_ZONE_ID as ZONE_ID, cf, posted, sanitized, shots_dir  # noqa: F401
 
 
-def konsel_path(sandbox, cf, width=120, height=45):
+def konsel_path(sandbox, cf, width=120, height=45, extra_env=None):
     from tmux import Terminal, have_tmux, konsel_env
 
     if not have_tmux():
@@ -30,7 +30,7 @@ def konsel_path(sandbox, cf, width=120, height=45):
         config.write_text(f"example.com {ZONE_ID} {cf.key} {cf.email}\n")
         # No CF_API_* credentials: konsel_env passes only what it is given.
         env = konsel_env(sandbox, {"CF_API_ENDPOINT": cf.info["CF_API_ENDPOINT"],
-                                   "CURL_CA_BUNDLE": cf.info["CURL_CA_BUNDLE"]})
+                                   "CURL_CA_BUNDLE": cf.info["CURL_CA_BUNDLE"], **(extra_env or {})})
         # Standard output (the deep dump of the zone list) goes to a file: on the
         # console it would write across konsel's screen.
         out = sandbox.root / "stdout.txt"
@@ -194,8 +194,11 @@ def test_konsel_user_path(sandbox, cf):
 
 
 def test_konsel_dialog_at_80x24(sandbox, cf):
-    """The smallest usual terminal: frames whole, and Tab from the last field
-    reaches Save, scrolled into view; Esc closes the dialog."""
+    """The smallest usual terminal: frames whole, the wheel over the request
+    box scrolls it, and Tab from the last field reaches Save, scrolled into
+    view; Esc closes the dialog."""
+    from tmux import find_cell
+
     for term in konsel_path(sandbox, cf, 80, 24):
         term.wait_screen("[ cloudflare example.com ]", timeout=60 * SCALE)
         focus(term, "Button: cloudflare example.com")
@@ -215,7 +218,12 @@ def test_konsel_dialog_at_80x24(sandbox, cf):
         term.wait_screen("zone ID")
         focus(term, "Combobox: Value")
         term.type("0")  # the request is built, and Save enabled, on the first change
-        term.wait_screen("URL: https://")
+        screen = term.wait_screen("URL: https://")
+        # The wheel over the request box scrolls the box, not the page.
+        page = re.search(r"rows \d+-\d+/\d+", screen.splitlines()[0])
+        term.wheel(*find_cell(screen, "URL: https://"))
+        screen = term.wait_screen("URL: https://", gone=True)
+        assert re.search(r"rows \d+-\d+/\d+", screen.splitlines()[0]).group(0) == page.group(0), screen
         # Tab on from the last field (over the request and answer boxes) to Save,
         # enabled a moment after the request is shown.
         focus(term, "Button: Save")
@@ -241,9 +249,10 @@ def test_konsel_dialog_at_80x24(sandbox, cf):
                     reason="a large zone: once, in the plain build")
 def test_konsel_large_zone_reads_as_a_list(sandbox, cf):
     """example.org's 250 records at 120x40: rows packed, at least 20 on the
-    screen with the log pane and 30 without (12 before). Only the first rows
-    are waited for (each row is six records 20 ms apart)."""
-    for term in konsel_path(sandbox, cf, 120, 40):
+    screen with the log pane and 30 without (12 before); PgDn keeps the
+    header on screen; `/` finds host200. Records 5 ms apart, not 20, so the
+    whole zone is there in seconds (each row is six records)."""
+    for term in konsel_path(sandbox, cf, 120, 40, {"BREL_SEND_PAUSE_MS": "5"}):
         term.wait_screen(re.compile(r"Get Zones\s+Zones\s+debug"), timeout=60 * SCALE)
         focus(term, "Textbox: Auth Key")
         term.type(cf.key)
@@ -269,6 +278,32 @@ def test_konsel_large_zone_reads_as_a_list(sandbox, cf):
         term.keys("F4")
         wait_until(lambda: rows() >= 30 or None, 60 * SCALE, "30 record rows without the log pane")
         (shots_dir(sandbox) / "panel-konsel-large-zone.txt").write_text(term.screen())
+
+        # PgDn (from a Load button: the focus is in the grid) pages the rows
+        # under a header that stays. A PgDn before the next rows came may
+        # stop short, so it is pressed again once it has been seen to.
+        def paged():
+            term.keys("PageDown")
+            try:
+                return term.wait_screen("host0.example.org", timeout=2 * SCALE, gone=True)
+            except AssertionError:
+                return None
+
+        screen = wait_until(paged, 60 * SCALE, "a page down")
+        assert re.search(r"│RR type\s+hostname\s+Proxy\s+TTL\s+Value", screen), screen
+        assert rows() >= 30, screen
+
+        # Search: / host200 Enter scrolls to it, once it has come.
+        def found():
+            term.type("/host200")
+            term.keys("Enter")
+            try:
+                return term.wait_screen("host200.example.org", timeout=2 * SCALE)
+            except AssertionError:
+                return None
+
+        screen = wait_until(found, 60 * SCALE, "host200 found")
+        assert re.search(r"│RR type\s+hostname", screen), screen
         term.keys("F10")
         assert term.wait_exit() == 0
         term.assert_restored()
