@@ -151,8 +151,8 @@ def test_konsel_user_path(sandbox, cf):
         assert "API key from the configuration file" in screen
 
         # Create: an AAAA record (the type's default) k1 → 2001:db8::77.
-        replace_text(term, "Combobox: name", "www", "k1", "Name (usually the hostname)")
-        replace_text(term, "Combobox: value", "127.0.0.1", "2001:db8::77", "Value")
+        replace_text(term, "Combobox: Name (usually the hostname)", "www", "k1", "Name (usually the hostname)")
+        replace_text(term, "Combobox: Value", "127.0.0.1", "2001:db8::77", "Value")
         term.wait_screen('"content": "2001:db8::77"')
         save(term)
         screen = term.wait_screen("Created AAAA k1.example.com \u2192 2001:db8::77", timeout=30 * SCALE)
@@ -163,9 +163,9 @@ def test_konsel_user_path(sandbox, cf):
         assert len(made) == 1 and made[0]["auth_ok"] is True
 
         # Change: the new record is the last entry of "Record" (after "new record" and the six).
-        pick(term, "Dropdown: record", 7)
+        pick(term, "Dropdown: Record", 7)
         term.wait_screen("││URL: PUT https://")
-        replace_text(term, "Combobox: value", "2001:db8::77", "2001:db8::78", "Value")
+        replace_text(term, "Combobox: Value", "2001:db8::77", "2001:db8::78", "Value")
         term.wait_screen('"content": "2001:db8::78"')
         save(term)
         screen = term.wait_screen("Updated AAAA k1.example.com \u2192 2001:db8::78", timeout=30 * SCALE)
