@@ -260,7 +260,7 @@ def test_other_ends_restore_the_terminal(sandbox, term, end):
 @pytest.mark.parametrize("end", ["F10", "sigterm", "status 2"])
 def test_no_end_waits_on_a_standard_output_nobody_reads(sandbox, term, end):
     sandbox.place("konsel")
-    term.start([str(sandbox.build / "gallery"), "--gui", "konsel"], konsel_env(sandbox), unread_stdout=True)
+    term.start([str(sandbox.program("gallery")), "--gui", "konsel"], konsel_env(sandbox), unread_stdout=True)
     ready(term)
     show_tab(term, "Buttons", "[ fill standard output ]")
     focus(term, "Button", "fill standard output")
@@ -294,7 +294,7 @@ def test_vistrel_without_its_qt_platform_falls_back_to_konsel(sandbox, term):
     # A display is named, so the program picks vistrel first; Qt has no
     # Wayland plug-in here, which would abort the process (status 134).
     env = konsel_env(sandbox, {"DISPLAY": ":97", "QT_QPA_PLATFORM": "wayland"})
-    term.start([str(sandbox.build / "gallery")], env)
+    term.start([str(sandbox.program("gallery"))], env)
     ready(term)
     assert 'vistrel: cannot start: Qt has no platform plug-in for "wayland" (QT_QPA_PLATFORM)' in term.stderr()
     quit_and_check(term)
