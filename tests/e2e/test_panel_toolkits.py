@@ -164,7 +164,10 @@ def test_konsel_user_path(sandbox, cf):
 
         # Change: the new record is the last entry of "Record" (after "new record" and the six).
         pick(term, "Dropdown: Record", 7)
+        # The fill of the picked record ends with the request rebuilt from it
+        # (the name in full): an edit before then would be written over.
         term.wait_screen("││URL: PUT https://")
+        term.wait_screen('"name": "k1.example.com"', timeout=30 * SCALE)
         replace_text(term, "Combobox: Value", "2001:db8::77", "2001:db8::78", "Value")
         term.wait_screen('"content": "2001:db8::78"')
         save(term)
