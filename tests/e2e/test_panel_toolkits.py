@@ -7,6 +7,7 @@ folder."""
 
 import os
 import re
+import time
 
 import pytest
 
@@ -14,7 +15,7 @@ from harness import SCALE, strip_stamps, wait_until
 from panel_harness import PANEL, PRESET_ZONE_ID as ZONE_ID, cf, posted, sanitized, shots_dir  # noqa: F401
 
 
-def konsel_path(sandbox, cf, width=120, height=45):
+def konsel_path(sandbox, cf, width=120, height=45, extra_env=None):
     from tmux import Terminal, have_tmux, konsel_env
 
     if not have_tmux():
@@ -29,7 +30,7 @@ def konsel_path(sandbox, cf, width=120, height=45):
         config.write_text(f"example.com {ZONE_ID} {cf.key} {cf.email}\n")
         # No CF_API_* credentials: konsel_env passes only what it is given.
         env = konsel_env(sandbox, {"CF_API_ENDPOINT": cf.info["CF_API_ENDPOINT"],
-                                   "CURL_CA_BUNDLE": cf.info["CURL_CA_BUNDLE"]})
+                                   "CURL_CA_BUNDLE": cf.info["CURL_CA_BUNDLE"], **(extra_env or {})})
         # Standard output (the deep dump of the zone list) goes to a file: on the
         # console it would write across konsel's screen.
         out = sandbox.root / "stdout.txt"
@@ -44,11 +45,14 @@ def help_bar(term) -> str:
 
 
 def focus(term, want):
-    """Presses Tab until the help bar names the widget ("Kind: name"). Rows
-    of "Load" buttons name the same widget, so a bar that stays the same
-    only waits a moment."""
-    for _ in range(120):
+    """Presses Tab until the help bar names the widget ("Kind: name"), for
+    as long as the program may take to enable it. Rows of "Load" buttons
+    name the same widget, so a bar that stays the same only waits a moment."""
+    seen = []
+    end = time.monotonic() + 30 * SCALE
+    while time.monotonic() < end:
         bar = help_bar(term)
+        seen.append(bar.rstrip()[-30:])
         if bar.rstrip().endswith(want):
             return
         term.keys("Tab")
@@ -56,16 +60,35 @@ def focus(term, want):
             wait_until(lambda: help_bar(term) != bar, timeout=0.5, what="the focus to move")
         except AssertionError:
             pass
-    raise AssertionError(f"never reached {want}; help bar: {help_bar(term)}\n{term.screen()}")
+    raise AssertionError(f"never reached {want}; help bar: {help_bar(term)}\nlast seen: {seen[-12:]}\n{term.screen()}")
 
 
 _HIGHLIGHT = re.compile(r"│\x1b\[0;7m(?:\x1b\[\d+m)*(\S+)")
 
 
 def highlighted(term):
-    """The entry under the open list's highlight (drawn in reverse video)."""
-    m = _HIGHLIGHT.search(term.tmux("capture-pane", "-p", "-e", "-t", "t"))
-    return m.group(1) if m else None
+    """The row and entry under the open list's highlight (drawn in reverse
+    video), or None."""
+    for row, line in enumerate(term.tmux("capture-pane", "-p", "-e", "-t", "t").splitlines()):
+        m = _HIGHLIGHT.search(line)
+        if m:
+            return row, m.group(1)
+    return None
+
+
+def choose(term, entry):
+    """In the open list, moves the highlight from the first entry down to
+    entry, one Down at a time, each waited for by its row (entries repeat)."""
+    term.keys("Home")
+    wait_until(lambda: (highlighted(term) or (None, None))[0] is not None or None, what="the list's highlight")
+    for _ in range(50):
+        row, text = highlighted(term)
+        if text == entry:
+            return
+        term.keys("Down")
+        wait_until(lambda was=row: (highlighted(term) or (was,))[0] != was or None,
+                   what=f"the highlight to leave {text}")
+    raise AssertionError(f"{entry} is not in the list:\n{term.screen()}")
 
 
 def replace_text(term, widget, old, new, label):
@@ -141,7 +164,10 @@ def test_konsel_user_path(sandbox, cf):
 
         # Change: the new record is the last entry of "Record" (after "new record" and the six).
         pick(term, "Dropdown: Record", 7)
+        # The fill of the picked record ends with the request rebuilt from it
+        # (the name in full): an edit before then would be written over.
         term.wait_screen("││URL: PUT https://")
+        term.wait_screen('"name": "k1.example.com"', timeout=30 * SCALE)
         replace_text(term, "Combobox: Value", "2001:db8::77", "2001:db8::78", "Value")
         term.wait_screen('"content": "2001:db8::78"')
         save(term)
@@ -171,24 +197,36 @@ def test_konsel_user_path(sandbox, cf):
 
 
 def test_konsel_dialog_at_80x24(sandbox, cf):
-    """The smallest usual terminal: frames whole, and Tab from the last field
-    reaches Save, scrolled into view; Esc closes the dialog."""
+    """The smallest usual terminal: frames whole, the wheel over the request
+    box scrolls it, and Tab from the last field reaches Save, scrolled into
+    view; Esc closes the dialog."""
+    from tmux import find_cell
+
     for term in konsel_path(sandbox, cf, 80, 24):
         term.wait_screen("[ cloudflare example.com ]", timeout=60 * SCALE)
         focus(term, "Button: cloudflare example.com")
         term.keys("Enter")
         term.wait_screen("Create a new DNS Resource Record (rr)", timeout=30 * SCALE)
-        # The whole dialog first (its records come 20 ms apart): Save is its last widget.
-        def save_shown():
-            term.keys("PageDown")
-            return "[ Save ]" in term.screen() or None
+        # The whole dialog first (its records come 20 ms apart): the program
+        # disables Save just after adding it, and an edit before that would
+        # have its Enable overtaken by that Disable. Dim is disabled.
+        disabled_save = re.compile(r"\x1b\[(?:\d+;)*2m\[ Save \]")
 
-        wait_until(save_shown, 30 * SCALE, "the dialog's last widget")
+        def save_disabled():
+            term.keys("PageDown")
+            return disabled_save.search(term.tmux("capture-pane", "-p", "-e", "-t", "t")) or None
+
+        wait_until(save_disabled, 30 * SCALE, "the dialog's Save, disabled")
         term.keys("PageUp", "PageUp")
         term.wait_screen("zone ID")
         focus(term, "Combobox: Value")
         term.type("0")  # the request is built, and Save enabled, on the first change
-        term.wait_screen("URL: https://")
+        screen = term.wait_screen("URL: https://")
+        # The wheel over the request box scrolls the box, not the page.
+        page = re.search(r"rows \d+-\d+/\d+", screen.splitlines()[0])
+        term.wheel(*find_cell(screen, "URL: https://"))
+        screen = term.wait_screen("URL: https://", gone=True)
+        assert re.search(r"rows \d+-\d+/\d+", screen.splitlines()[0]).group(0) == page.group(0), screen
         # Tab on from the last field (over the request and answer boxes) to Save,
         # enabled a moment after the request is shown.
         focus(term, "Button: Save")
@@ -214,9 +252,10 @@ def test_konsel_dialog_at_80x24(sandbox, cf):
                     reason="a large zone: once, in the plain build")
 def test_konsel_large_zone_reads_as_a_list(sandbox, cf):
     """example.org's 250 records at 120x40: rows packed, at least 20 on the
-    screen with the log pane and 30 without (12 before). Only the first rows
-    are waited for (each row is six records 20 ms apart)."""
-    for term in konsel_path(sandbox, cf, 120, 40):
+    screen with the log pane and 30 without (12 before); PgDn keeps the
+    header on screen; `/` finds host200. Records 5 ms apart, not 20, so the
+    whole zone is there in seconds (each row is six records)."""
+    for term in konsel_path(sandbox, cf, 120, 40, {"BREL_SEND_PAUSE_MS": "5"}):
         term.wait_screen(re.compile(r"Get Zones\s+Zones\s+debug"), timeout=60 * SCALE)
         focus(term, "Textbox: Auth Key")
         term.type(cf.key)
@@ -230,10 +269,7 @@ def test_konsel_large_zone_reads_as_a_list(sandbox, cf):
         wait_until(lambda: "zonedrop.AddText: example.test" in term.screen() or None, what="the zones added")
         term.keys("Enter")
         term.wait_screen("│example.test")
-        term.keys("Home")
-        wait_until(lambda: highlighted(term) == "example.net" or None, what="the first entry highlighted")
-        term.keys("Down")
-        wait_until(lambda: highlighted(term) == "example.org" or None, what="example.org highlighted")
+        choose(term, "example.org")
         term.keys("Enter")
         term.wait_screen(re.compile(r"Email\s+\[" + re.escape(cf.email)))
         focus(term, "Button: Load Cloudflare DNS zonefile")
@@ -245,6 +281,32 @@ def test_konsel_large_zone_reads_as_a_list(sandbox, cf):
         term.keys("F4")
         wait_until(lambda: rows() >= 30 or None, 60 * SCALE, "30 record rows without the log pane")
         (shots_dir(sandbox) / "panel-konsel-large-zone.txt").write_text(term.screen())
+
+        # PgDn (from a Load button: the focus is in the grid) pages the rows
+        # under a header that stays. A PgDn before the next rows came may
+        # stop short, so it is pressed again once it has been seen to.
+        def paged():
+            term.keys("PageDown")
+            try:
+                return term.wait_screen("host0.example.org", timeout=2 * SCALE, gone=True)
+            except AssertionError:
+                return None
+
+        screen = wait_until(paged, 60 * SCALE, "a page down")
+        assert re.search(r"│RR type\s+hostname\s+Proxy\s+TTL\s+Value", screen), screen
+        assert rows() >= 30, screen
+
+        # Search: / host200 Enter scrolls to it, once it has come.
+        def found():
+            term.type("/host200")
+            term.keys("Enter")
+            try:
+                return term.wait_screen("host200.example.org", timeout=2 * SCALE)
+            except AssertionError:
+                return None
+
+        screen = wait_until(found, 60 * SCALE, "host200 found")
+        assert re.search(r"│RR type\s+hostname", screen), screen
         term.keys("F10")
         assert term.wait_exit() == 0
         term.assert_restored()

@@ -290,6 +290,34 @@ TEST(KonselLayout, TextBoxesGrowAndScrollTheirOwnText) {
     }
 }
 
+// Paging a focused box goes on to the page at the box's end, so a PgDn that
+// brought the focus into a box never gets stuck there.
+TEST(KonselLayout, PagingGoesOnPastTheEndOfAFocusedBox) {
+    test::Screen s(80, 24);
+    s.apply(box(4, 3, false));
+    gui::Action text = add(5, 4, WidgetType::Textbox, "answer");
+    text.S = "a\nb\nc\nd\ne\nf\ng";  // three more lines than the box shows
+    s.apply(text);
+    for (int i = 0; i < 40; ++i) {
+        s.apply(add(10 + i, 4, WidgetType::Label, "label " + std::to_string(i)));
+    }
+    s.draw();
+    s.ui.focusOn(5);
+    s.ui.key({KeyCode::PageDown, 0});
+    EXPECT_GT(s.at(5).lineScroll, 0) << "the box first";
+    EXPECT_EQ(s.ui.scroll(), 0);
+    const int end = s.at(5).lineScroll;
+    s.ui.key({KeyCode::PageDown, 0});
+    EXPECT_EQ(s.at(5).lineScroll, end);
+    EXPECT_GT(s.ui.scroll(), 0) << "then the page";
+    s.ui.key({KeyCode::PageUp, 0});
+    EXPECT_LT(s.at(5).lineScroll, end) << "up, the box first again";
+    s.ui.key({KeyCode::PageUp, 0});
+    s.ui.key({KeyCode::PageUp, 0});
+    EXPECT_EQ(s.at(5).lineScroll, 0);
+    EXPECT_EQ(s.ui.scroll(), 0);
+}
+
 // The help bar fits its width by leaving out whole keys, the least used
 // first, and names the focused widget by the label the user reads.
 TEST(KonselLayout, HelpBarFitsAndNamesTheFocusByItsLabel) {

@@ -76,10 +76,13 @@ std::vector<gui::Action> Controller::key(Key k) {
         case KeyCode::PageUp:
         case KeyCode::PageDown: {
             const int sign = k.code == KeyCode::PageUp ? -1 : 1;
-            // A focused multi-line box scrolls its own text.
-            if (Widget* f = tree_.find(focus_);
-                f != nullptr && scrollBox(*f, sign * std::max(1, f->box.h - 3))) {
-                return out;
+            // A focused multi-line box scrolls its own text; at its end the
+            // page scrolls on, so paging never stops at a box it reached.
+            if (Widget* f = tree_.find(focus_); f != nullptr) {
+                const int before = f->lineScroll;
+                if (scrollBox(*f, sign * std::max(1, f->box.h - 3)) && f->lineScroll != before) {
+                    return out;
+                }
             }
             scrollBy(sign * (contentRows() - 1));
             focusFirstVisible();
