@@ -91,7 +91,7 @@ def test_vistrel_user_path(sandbox, cf, display):
     if "ASAN_OPTIONS" in os.environ:  # LeakSanitizer's exit check and Qt's threads do not mix
         env["ASAN_OPTIONS"] = os.environ["ASAN_OPTIONS"] + ":detect_leaks=0"
     p = sandbox.start(PANEL, gui="vistrel", env=env, toolkits=())
-    widget = lambda name, shown=True: geometry.wait(name, shown, p)
+    widget = lambda name, shown=True: geometry.reveal(display, name, p) if shown else geometry.wait(name, False, p)
     click = lambda name: display.click(*widget(name).centre)
     shots = shots_dir(sandbox)
     add_record(cf, ZONE_ID, {"type": "TXT", "name": "html.example.com", "content": HOSTILE_TXT, "ttl": 1})
@@ -111,21 +111,27 @@ def test_vistrel_user_path(sandbox, cf, display):
     display.key("Home", "Down", "Return")
     p.wait_for_line(re.compile(r"^custom dropdown\(\) a = example\.com " + ZONE_ID + r" \*+ "))
     window_shot(display, TITLE, shots / "panel-vistrel-zones.png")
+    windows = lambda: sorted(w.box for w in geometry.widgets() if w.kind == "Window" and w.shown)
+    before = windows()
     click("Load Cloudflare DNS zonefile")
     p.wait_for_line(re.compile(r"^getZonefile\(\) worked \{\[\{"))
     wait_until(lambda: len(geometry.named("Load")) == 7 or None, what="seven rows")
     click("example.com")
     widget("New record")
-    wait_until(lambda: all(w.shown for w in geometry.named("Load")) or None, what="the rows shown")
+    # Rows arriving scroll: no window moved or changed its size.
+    assert windows() == before
     window_shot(display, TITLE, shots / "panel-vistrel-records.png")
     # Drawn as its literal text: as wide as that text is, not as the few
     # words rich text would leave of it.
-    cell = max(geometry.named("Value"), key=lambda w: w.w)
-    assert cell.w >= 4 * len(HOSTILE_TXT), cell
+    # The window keeps its size, so the cell runs on out of view: measured
+    # to the next column, the rows' Load buttons.
+    cell = min(geometry.named("Value"), key=lambda w: w.x)
+    load = min(geometry.named("Load"), key=lambda w: w.x)
+    assert load.x - cell.x >= 4 * len(HOSTILE_TXT), (cell, load)
 
     click("New record")
     dialog = "cloudflare example.com API"
-    wait_until(lambda: [w for w in geometry.named("Delete") if w.shown] or None, what="the whole dialog")
+    widget("Delete")  # the dialog's last widget
 
     def replace(name, text):
         click(name)
