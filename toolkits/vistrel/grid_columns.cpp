@@ -85,7 +85,10 @@ bool GridColumns::eventFilter(QObject* watched, QEvent* ev) {
 }
 
 void GridColumns::keepHeader() {
-    QScrollArea* area = page();
+    // Two columns are a form of captions and fields, whose first row is a
+    // field like the others; a table has more.
+    constexpr int tableColumns = 3;
+    QScrollArea* area = layout_->columnCount() >= tableColumns ? page() : nullptr;
     if (area == nullptr || !grid_->isVisible()) {
         return;
     }

@@ -1,7 +1,8 @@
 // How a grid of labels (the records grid) sits on its page: every column at
 // the width of its content but the one with the longest texts (the values),
-// which takes the room left; and its first row (the header) kept in view
-// while the page scrolls past it. GUI thread only.
+// which takes the room left; and, in a table of three columns or more, its
+// first row (the header) kept in view while the page scrolls past it. GUI
+// thread only.
 #pragma once
 
 #include <QObject>
