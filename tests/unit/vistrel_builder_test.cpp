@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -381,6 +382,32 @@ TEST_F(Builder, GridColumnsFitTheirContentAndTheHeaderStaysInView) {
     page->verticalScrollBar()->setValue(0);
     QApplication::processEvents();
     EXPECT_FALSE(header()->isVisible());
+}
+
+// A record's value is for pasting elsewhere: selected with the mouse and
+// copied with Ctrl+C, it is on the clipboard whole.
+TEST_F(Builder, AGridValueCopiedReachesTheClipboard) {
+    add(WidgetType::Grid, 10, "grid");
+    const QString value = QStringLiteral("v=spf1 include:_spf.example.net ~all");
+    add(
+        WidgetType::Label, 11, "Value",
+        [&](Action& a) {
+            a.Text = value.toStdString();
+            a.AtW = 1;
+            a.AtH = 2;
+        },
+        10);
+    auto* label = as<QLabel>(11);
+    ASSERT_NE(label, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(label->window()));
+    QApplication::clipboard()->clear();
+    const int y = label->height() / 2;
+    QTest::mousePress(label, Qt::LeftButton, {}, QPoint(1, y));
+    QTest::mouseMove(label, QPoint(label->width() - 1, y));
+    QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(label->width() - 1, y));
+    EXPECT_EQ(label->selectedText(), value);
+    QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), value);
 }
 
 TEST_F(Builder, ChangeRecordsChangeTheWidget) {
