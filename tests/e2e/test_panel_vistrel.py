@@ -231,7 +231,18 @@ def test_vistrel_at_double_scale(sandbox, cf, display):
     click("Load Cloudflare DNS zonefile")
     p.wait_for_line(re.compile(r"^getZonefile\(\) worked \{\[\{"))
     click("example.com")
-    click("New record")
+
+    windows = lambda: [w for w in geometry.widgets() if w.kind == "Window"]
+    alone = len(windows())
+
+    def opened():
+        # "New record" is enabled once the rows are all in: pressed until
+        # the dialog's window is made.
+        if len(windows()) == alone:
+            click("New record")
+        return len(windows()) > alone
+
+    wait_until(opened, what="the dialog", interval=0.5)
     geometry.reveal(display, "Delete", p)  # the dialog's last widget
     dialog = "cloudflare example.com API"
     shots = shots_dir(sandbox)
