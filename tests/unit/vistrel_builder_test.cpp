@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -408,6 +409,18 @@ TEST_F(Builder, AGridValueCopiedReachesTheClipboard) {
     EXPECT_EQ(label->selectedText(), value);
     QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
     EXPECT_EQ(QApplication::clipboard()->text(), value);
+
+    // A right-click's Copy: the whole value, with nothing selected.
+    QApplication::clipboard()->clear();
+    label->setSelection(0, 0);
+    Q_EMIT label->customContextMenuRequested(QPoint(2, y));
+    auto* menu = label->findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->text(), "Copy");
+    menu->actions()[0]->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), value);
+    menu->close();
 }
 
 TEST_F(Builder, ChangeRecordsChangeTheWidget) {
