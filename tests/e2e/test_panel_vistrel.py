@@ -25,9 +25,10 @@ def display():
     d.close()
 
 
-def panel_geometry(path):
+def panel_geometry(path, scale=1):
     """vistrel's geometry file, where a name with line breaks (the first tab's
-    help label) runs over several lines: those lines go back into the name."""
+    help label) runs over several lines: those lines go back into the name.
+    Places are Qt's, scale times smaller than the display's pixels."""
     from xdisplay import Geometry, Widget
 
     class PanelGeometry(Geometry):
@@ -43,7 +44,8 @@ def panel_geometry(path):
                     rows.append(fields)
                 elif rows:
                     rows[-1][7] += "\n" + line
-            return [Widget(int(i), k, s == "1", int(x), int(y), int(w), int(h), n) for i, k, s, x, y, w, h, n in rows]
+            return [Widget(int(i), k, s == "1", *(int(v) * scale for v in (x, y, w, h)), n)
+                    for i, k, s, x, y, w, h, n in rows]
 
     return PanelGeometry(path)
 
@@ -74,7 +76,9 @@ def add_record(cf, zone_id, record):
         assert json.loads(answer.read())["success"] is True
 
 
-def test_vistrel_user_path(sandbox, cf, display):
+def start_panel(sandbox, cf, display, scale=1):
+    """The panel on vistrel with the zone in the configuration file, and its
+    geometry file (in the display's pixels at any scale)."""
     if not sandbox.built_toolkit("vistrel").exists():
         pytest.skip("vistrel is not built")
     sandbox.place("vistrel")
@@ -83,15 +87,45 @@ def test_vistrel_user_path(sandbox, cf, display):
     config = sandbox.home / ".config" / "brel" / "cloudflare"
     config.parent.mkdir(parents=True, exist_ok=True)
     config.write_text(f"example.com {ZONE_ID} {cf.key} {cf.email}\n")
-    geometry = panel_geometry(sandbox.root / "geometry.tsv")
+    geometry = panel_geometry(sandbox.root / "geometry.tsv", scale)
     # No CF_API_* credentials: sandbox.start passes only what it is given.
     env = {**display.env(), "VISTREL_GEOMETRY": str(geometry.path), "XDG_RUNTIME_DIR": str(runtime),
            "CF_API_ENDPOINT": cf.info["CF_API_ENDPOINT"], "CURL_CA_BUNDLE": cf.info["CURL_CA_BUNDLE"],
            "CF_API_KEY": None, "CF_API_EMAIL": None, "CF_API_TOKEN": None}
+    if scale != 1:
+        env["QT_SCALE_FACTOR"] = str(scale)
     if "ASAN_OPTIONS" in os.environ:  # LeakSanitizer's exit check and Qt's threads do not mix
         env["ASAN_OPTIONS"] = os.environ["ASAN_OPTIONS"] + ":detect_leaks=0"
-    p = sandbox.start(PANEL, gui="vistrel", env=env, toolkits=())
-    widget = lambda name, shown=True: geometry.wait(name, shown, p)
+    return sandbox.start(PANEL, gui="vistrel", env=env, toolkits=()), geometry
+
+
+def open_zone(display, geometry, p):
+    """Picks the file's zone, loads it and opens its tab."""
+    widget = lambda name, shown=True: geometry.reveal(display, name, p) if shown else geometry.wait(name, False, p)
+    click = lambda name: display.click(*widget(name).centre)
+    widget("Dump all Widgets", shown=False)  # the whole main window
+    click("Zones")
+    click("zone")
+    # The list: example.net, the file's example.com, example.org.
+    display.key("Home", "Down", "Return")
+    p.wait_for_line(re.compile(r"^custom dropdown\(\) a = example\.com " + ZONE_ID + r" \*+ "))
+
+
+def close_all(sandbox, display, p, dialog):
+    helper = sandbox.build / "tests" / "wm_close"
+    for title, line in ((dialog, "createRR() don't really exit here"), (TITLE, None)):
+        ids = [i for i in display.window_ids(title) if display.viewable(i)]
+        assert ids, f"no X window titled {title!r}"
+        display.tool(str(helper), str(ids[0]))
+        if line:
+            p.wait_for_line(line)
+            assert p.stays_running()
+    assert p.wait_exit() == 0
+
+
+def test_vistrel_user_path(sandbox, cf, display):
+    p, geometry = start_panel(sandbox, cf, display)
+    widget = lambda name, shown=True: geometry.reveal(display, name, p) if shown else geometry.wait(name, False, p)
     click = lambda name: display.click(*widget(name).centre)
     shots = shots_dir(sandbox)
     add_record(cf, ZONE_ID, {"type": "TXT", "name": "html.example.com", "content": HOSTILE_TXT, "ttl": 1})
@@ -104,28 +138,29 @@ def test_vistrel_user_path(sandbox, cf, display):
                        what=f"the button {name!r}")
         display.click(*b.centre)
 
-    widget("Dump all Widgets", shown=False)  # the whole main window
-    click("Zones")
-    click("zone")
-    # The list: example.net, the file's example.com, example.org.
-    display.key("Home", "Down", "Return")
-    p.wait_for_line(re.compile(r"^custom dropdown\(\) a = example\.com " + ZONE_ID + r" \*+ "))
+    open_zone(display, geometry, p)
     window_shot(display, TITLE, shots / "panel-vistrel-zones.png")
+    windows = lambda: sorted(w.box for w in geometry.widgets() if w.kind == "Window" and w.shown)
+    before = windows()
     click("Load Cloudflare DNS zonefile")
     p.wait_for_line(re.compile(r"^getZonefile\(\) worked \{\[\{"))
     wait_until(lambda: len(geometry.named("Load")) == 7 or None, what="seven rows")
     click("example.com")
     widget("New record")
-    wait_until(lambda: all(w.shown for w in geometry.named("Load")) or None, what="the rows shown")
+    # Rows arriving scroll: no window moved or changed its size.
+    assert windows() == before
     window_shot(display, TITLE, shots / "panel-vistrel-records.png")
     # Drawn as its literal text: as wide as that text is, not as the few
     # words rich text would leave of it.
-    cell = max(geometry.named("Value"), key=lambda w: w.w)
-    assert cell.w >= 4 * len(HOSTILE_TXT), cell
+    # The window keeps its size, so the cell runs on out of view: measured
+    # to the next column, the rows' Load buttons.
+    cell = min(geometry.named("Value"), key=lambda w: w.x)
+    load = min(geometry.named("Load"), key=lambda w: w.x)
+    assert load.x - cell.x >= 4 * len(HOSTILE_TXT), (cell, load)
 
     click("New record")
     dialog = "cloudflare example.com API"
-    wait_until(lambda: [w for w in geometry.named("Delete") if w.shown] or None, what="the whole dialog")
+    widget("Delete")  # the dialog's last widget
 
     def replace(name, text):
         click(name)
@@ -183,13 +218,41 @@ def test_vistrel_user_path(sandbox, cf, display):
     assert methods[-3:] == ["POST", "PUT", "DELETE"]
     window_shot(display, dialog, shots / "panel-vistrel-delete.png")
 
-    helper = sandbox.build / "tests" / "wm_close"
-    for title, line in ((dialog, "createRR() don't really exit here"), (TITLE, None)):
+    close_all(sandbox, display, p, dialog)
+    assert not any(cf.key in l for l in p.lines())
+
+
+def test_vistrel_at_double_scale(sandbox, cf, display):
+    """QT_SCALE_FACTOR=2 on the 1600x1000 screen: the main window and the
+    zone's dialog are all inside the screen."""
+    p, geometry = start_panel(sandbox, cf, display, scale=2)
+    click = lambda name: display.click(*geometry.reveal(display, name, p).centre)
+    open_zone(display, geometry, p)
+    click("Load Cloudflare DNS zonefile")
+    p.wait_for_line(re.compile(r"^getZonefile\(\) worked \{\[\{"))
+    click("example.com")
+
+    windows = lambda: [w for w in geometry.widgets() if w.kind == "Window"]
+    alone = len(windows())
+
+    def opened():
+        # "New record" is enabled once the rows are all in: pressed until
+        # the dialog's window is made.
+        if len(windows()) == alone:
+            click("New record")
+        return len(windows()) > alone
+
+    wait_until(opened, what="the dialog", interval=0.5)
+    geometry.reveal(display, "Delete", p)  # the dialog's last widget
+    dialog = "cloudflare example.com API"
+    shots = shots_dir(sandbox)
+    display.screenshot(shots / "panel-vistrel-scale2.png")
+    for title in (TITLE, dialog):
         ids = [i for i in display.window_ids(title) if display.viewable(i)]
         assert ids, f"no X window titled {title!r}"
-        display.tool(str(helper), str(ids[0]))
-        if line:
-            p.wait_for_line(line)
-            assert p.stays_running()
-    assert p.wait_exit() == 0
-    assert not any(cf.key in l for l in p.lines())
+        info = display.tool("xwininfo", "-id", str(ids[0]))
+        field = lambda name: int(re.search(rf"{name}:\s+(-?\d+)", info).group(1))
+        x, y = field("Absolute upper-left X"), field("Absolute upper-left Y")
+        assert 0 <= x and x + field("Width") <= 1600, (title, info)
+        assert 0 <= y and y + field("Height") <= 1000, (title, info)
+    close_all(sandbox, display, p, dialog)

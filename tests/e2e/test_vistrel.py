@@ -52,6 +52,8 @@ class Gui:
         self.geometry = geometry
 
     def widget(self, name, shown=True):
+        if shown:
+            return self.geometry.reveal(self.display, name, self.program)
         return self.geometry.wait(name, shown, self.program)
 
     def open_tab(self, name, first_widget):
@@ -59,7 +61,10 @@ class Gui:
         return self.widget(first_widget)
 
     def click(self, name):
-        self.display.click(*self.widget(name).centre)
+        w = self.widget(name)
+        # A check box takes clicks on its box and text only, at its left.
+        x = w.x + 8 if w.kind == "Checkbox" else w.centre[0]
+        self.display.click(x, w.centre[1])
 
     def shot(self, name, window="gallery"):
         folder = Path(SHOTS) if SHOTS else self.sandbox.root

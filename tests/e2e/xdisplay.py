@@ -132,8 +132,8 @@ class Geometry:
             return ws[0] if len(ws) == 1 else None
 
         w = wait_until(found, what=f"the widget {name!r} in {self.path}")
-        # Windows grow to fit what arrives during their first seconds:
-        # wait until the widget stops moving.
+        # Until its window shows, and while its row is laid out anew: wait
+        # until the widget stops moving.
         deadline = time.monotonic() + TIMEOUT
         while time.monotonic() < deadline:
             time.sleep(0.15)
@@ -142,3 +142,48 @@ class Geometry:
                 return w
             w = again or w
         return w
+
+    def reveal(self, display, name, program=None) -> Widget:
+        """The one widget called name, scrolled into view first when its page
+        has scrolled it out: a window keeps its first size, and what arrives
+        later is further down its page. Scrolls with the wheel over the
+        window's right edge (the page's scroll bar), where no widget takes
+        the wheel for itself."""
+        def one():
+            if program is not None:
+                program.check_running(f"the widget {name!r}")
+            ws = self.named(name)
+            shown = [v for v in ws if v.shown]
+            if len(shown) == 1:
+                return shown[0]
+            return ws[0] if len(ws) == 1 else None
+
+        w = wait_until(one, what=f"the widget {name!r} in {self.path}")
+        deadline = time.monotonic() + TIMEOUT
+        while not w.shown and time.monotonic() < deadline:
+            window = self.window_of(w)
+            if window is None:
+                break
+            if window.x <= w.x + w.w // 2 < window.x + window.w:
+                # Up or down, over the vertical scroll bar.
+                x, y = window.x + window.w - 6, window.y + window.h // 2
+                button = "4" if w.y < y else "5"
+            else:
+                # Left or right, over the horizontal one.
+                x, y = window.x + window.w // 2, window.y + window.h - 6
+                button = "6" if w.x < x else "7"
+            display.tool("xdotool", "mousemove", "--sync", str(x), str(y), "click", "--repeat", "3", button)
+            try:
+                w = wait_until(lambda: (lambda now: now if now and now != w else None)(one()), timeout=2,
+                               what=f"{name!r} scrolled")
+            except AssertionError:
+                break  # not on a page that scrolls: wait() below says so
+        return self.wait(name, program=program)
+
+    def window_of(self, w):
+        """The shown window w is most likely in: made before it (ids grow),
+        the latest such, preferring one level with it or above it."""
+        windows = [v for v in self.widgets() if v.kind == "Window" and v.shown and v.id < w.id]
+        level = [v for v in windows
+                 if v.x <= w.x + w.w // 2 < v.x + v.w or v.y <= w.y + w.h // 2 < v.y + v.h]
+        return max(level or windows, key=lambda v: v.id, default=None)

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -13,10 +14,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -56,6 +59,7 @@ protected:
     void SetUp() override {
         builder =
             std::make_unique<vistrel::Builder>(&sink, [this](const std::string& l) { lines.push_back(l); });
+        builder->setSettleMs(0);
         apply(rec(ActionType::InitToolkit, WidgetType::Unknown, 0, 0, ""));
         apply(rec(ActionType::Add, WidgetType::Root, 0, 0, "guiBinaryTree"));
         apply(rec(ActionType::Add, WidgetType::Flag, 1, 0, "flag"));
@@ -320,6 +324,103 @@ TEST_F(Builder, GridPlacesChildrenAtTheirCells) {
     }
     EXPECT_EQ(grid->itemAtPosition(0, 2), nullptr);
     EXPECT_EQ(grid->itemAtPosition(1, 1), nullptr);
+}
+
+// The records grid: a header row, then rows whose "value" column holds the
+// longest texts.
+TEST_F(Builder, GridColumnsFitTheirContentAndTheHeaderStaysInView) {
+    QWidget* gridWidget = add(WidgetType::Grid, 10, "grid", {}, tabId);
+    auto* grid = qobject_cast<QGridLayout*>(gridWidget->layout());
+    ASSERT_NE(grid, nullptr);
+    std::int64_t id = 11;
+    auto cell = [&](int w, int h, const std::string& text) {
+        add(
+            WidgetType::Label, id++, text,
+            [w, h](Action& a) {
+                a.AtW = w;
+                a.AtH = h;
+            },
+            10);
+    };
+    for (int w = 1; w <= 3; ++w) {
+        cell(w, 1, std::vector<std::string>{"type", "value", "ttl"}[w - 1]);
+    }
+    for (int h = 2; h <= 200; ++h) {
+        cell(1, h, "AAAA");
+        cell(2, h, "v");
+        cell(3, h, "300");
+    }
+    // A longer value that arrives by SetText moves the stretch.
+    EXPECT_EQ(grid->columnStretch(0), 1) << "A";
+    apply(change(ActionType::SetText, WidgetType::Label, 15,
+                 [](Action& a) { a.Text = "a long value of a record, longer than all"; }));
+    EXPECT_EQ(grid->columnStretch(0), 0);
+    EXPECT_EQ(grid->columnStretch(1), 1);
+    EXPECT_EQ(grid->columnStretch(2), 0);
+    auto* page = qobject_cast<QScrollArea*>(builder->widget(tabId));
+    ASSERT_NE(page, nullptr);
+    page->window()->resize(640, 400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->verticalScrollBar()->maximum() > 0; }));
+    // Sized to content: the type column no wider than its widest label wants.
+    EXPECT_LE(grid->cellRect(1, 0).width(),
+              std::max(builder->widget(11)->sizeHint().width(), builder->widget(14)->sizeHint().width()));
+    EXPECT_GT(grid->cellRect(1, 1).width(), grid->cellRect(1, 0).width() * 4);
+
+    auto header = [&] { return page->viewport()->findChild<QWidget*>("gridHeader"); };
+    EXPECT_TRUE(header() == nullptr || !header()->isVisible()) << "the header row is in view";
+    page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    ASSERT_GT(page->verticalScrollBar()->value(), 0);
+    ASSERT_NE(header(), nullptr);
+    EXPECT_TRUE(header()->isVisible());
+    EXPECT_EQ(header()->geometry().top(), 0);
+    QStringList texts;
+    for (const QLabel* l : header()->findChildren<QLabel*>()) {
+        texts << l->text();
+        EXPECT_EQ(l->x(), builder->widget(11 + texts.size() - 1)->x()) << "over its column";
+    }
+    EXPECT_EQ(texts, (QStringList{"type", "value", "ttl"}));
+    page->verticalScrollBar()->setValue(0);
+    QApplication::processEvents();
+    EXPECT_FALSE(header()->isVisible());
+}
+
+// A record's value is for pasting elsewhere: selected with the mouse and
+// copied with Ctrl+C, it is on the clipboard whole.
+TEST_F(Builder, AGridValueCopiedReachesTheClipboard) {
+    add(WidgetType::Grid, 10, "grid");
+    const QString value = QStringLiteral("v=spf1 include:_spf.example.net ~all");
+    add(
+        WidgetType::Label, 11, "Value",
+        [&](Action& a) {
+            a.Text = value.toStdString();
+            a.AtW = 1;
+            a.AtH = 2;
+        },
+        10);
+    auto* label = as<QLabel>(11);
+    ASSERT_NE(label, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(label->window()));
+    QApplication::clipboard()->clear();
+    const int y = label->height() / 2;
+    QTest::mousePress(label, Qt::LeftButton, {}, QPoint(1, y));
+    QTest::mouseMove(label, QPoint(label->width() - 1, y));
+    QTest::mouseRelease(label, Qt::LeftButton, {}, QPoint(label->width() - 1, y));
+    EXPECT_EQ(label->selectedText(), value);
+    QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), value);
+
+    // A right-click's Copy: the whole value, with nothing selected.
+    QApplication::clipboard()->clear();
+    label->setSelection(0, 0);
+    Q_EMIT label->customContextMenuRequested(QPoint(2, y));
+    auto* menu = label->findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->text(), "Copy");
+    menu->actions()[0]->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), value);
+    menu->close();
 }
 
 TEST_F(Builder, ChangeRecordsChangeTheWidget) {

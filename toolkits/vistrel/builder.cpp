@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSlider>
@@ -11,6 +12,7 @@
 #include <QWidget>
 #include <sstream>
 
+#include "grid_columns.hpp"
 #include "gui/toolkit/mask.hpp"
 #include "layout.hpp"
 #include "log_view.hpp"
@@ -36,6 +38,8 @@ private:
     bool was_;
 };
 
+constexpr qint64 maxSettleMs = 2000;
+
 bool topLevel(WidgetType k) { return k == WidgetType::Window || k == WidgetType::Stdout; }
 
 }  // namespace
@@ -58,6 +62,8 @@ Builder::Builder(EventSink* events, std::function<void(const std::string&)> logL
         }
     };
     ctx_.openLog = [this] { log_->open(); };
+    settle_.setSingleShot(true);
+    QObject::connect(&settle_, &QTimer::timeout, this, [this] { showSettled(); });
     log_ = new LogView(ctx_);
 }
 
@@ -75,10 +81,11 @@ void Builder::applyAll(const std::vector<gui::Action>& recs) {
     for (const gui::Action& rec : recs) {
         apply(rec);
     }
-    for (const std::int64_t id : windows_) {
-        if (const Entry* e = find(id); e != nullptr && e->shownOnce) {
-            static_cast<Window*>(e->widget)->contentChanged();
-        }
+    // Records still coming: a waiting window shows once they pause, so its
+    // first (and only) fitted size holds what a page builds in one go; but
+    // after two seconds at most.
+    if (!unshown_.empty() && settleMs_ > 0 && waiting_.elapsed() < maxSettleMs) {
+        settle_.start(settleMs_);
     }
 }
 
@@ -141,6 +148,7 @@ void Builder::add(const gui::Action& rec) {
         // new choice), or a replay repeats one.
         e->password = rec.Password;
         changeWidget(*e, rec, Change::Add);
+        gridTextChanged(*e);
         if (rec.WidgetType != WidgetType::Root && rec.ParentId != e->parent) {
             move(*e, rec);
         }
@@ -218,9 +226,11 @@ void Builder::change(const gui::Action& rec) {
     switch (rec.ActionType) {
         case ActionType::Set:
             changeWidget(*e, rec, Change::Set);
+            gridTextChanged(*e);
             return;
         case ActionType::SetText:
             changeWidget(*e, rec, Change::SetText);
+            gridTextChanged(*e);
             return;
         case ActionType::AddText:
             changeWidget(*e, rec, Change::AddText);
@@ -278,6 +288,17 @@ void Builder::change(const gui::Action& rec) {
     }
 }
 
+void Builder::gridTextChanged(const Entry& e) {
+    if (e.inGrid < 0) {
+        return;
+    }
+    const auto* label = qobject_cast<const QLabel*>(e.widget);
+    const Entry* grid = find(e.inGrid);
+    if (label != nullptr && grid != nullptr && grid->columns != nullptr) {
+        grid->columns->textChanged(label, e.gridRow, e.gridColumn);
+    }
+}
+
 void Builder::remove(std::int64_t id) {
     Entry* e = lookup(id);
     if (e == nullptr || e->kind == WidgetType::Root) {
@@ -332,13 +353,21 @@ void Builder::closeAll() {
 }
 
 void Builder::scheduleFirstShow(std::int64_t id) {
-    // After the records already waiting, so a window built in one go shows
-    // once, complete, at the size its content wants.
-    QTimer::singleShot(0, this, [this, id] {
+    if (unshown_.empty()) {
+        waiting_.start();
+    }
+    unshown_.insert(id);
+    settle_.start(settleMs_);
+}
+
+void Builder::showSettled() {
+    const auto ids = std::move(unshown_);
+    unshown_.clear();
+    for (const std::int64_t id : ids) {
         if (Entry* e = lookup(id); e != nullptr && !e->shownOnce && !e->hiddenByRecord) {
             showWindow(*e);
         }
-    });
+    }
 }
 
 void Builder::showWindow(Entry& e) {

@@ -3,7 +3,9 @@
 // pump thread; everything here runs on the GUI thread only.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
+#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,6 +49,10 @@ public:
     void appendLog(const QString& text);
     // Whether CloseToolkit has closed the windows (until the next InitToolkit).
     bool closed() const { return closed_; }
+    // How long a new window waits for a pause in its records before its
+    // first show (its size is fitted then, once); 0 shows it after the
+    // records already waiting. Tests set 0.
+    void setSettleMs(int ms) { settleMs_ = ms; }
 
 private:
     void add(const gui::Action& rec);
@@ -56,10 +62,13 @@ private:
     void attach(Entry& e, const gui::Action& rec);
     void detach(Entry& e);
     void dump(std::int64_t id);
+    // A label in a grid has new text: the grid's columns may size anew.
+    void gridTextChanged(const Entry& e);
     void reset();
     void closeAll();
     void showWindow(Entry& e);
     void scheduleFirstShow(std::int64_t id);
+    void showSettled();
     Entry* lookup(std::int64_t id);
 
     Context ctx_;
@@ -69,6 +78,11 @@ private:
     LogView* log_;                              // never deleted; the Stdout node's widget
     bool closed_ = false;
     bool traceRecords_ = false;  // the library's "Toolkit" switch
+    // Windows added and not shown yet, and since when the oldest waits.
+    std::unordered_set<std::int64_t> unshown_;
+    QElapsedTimer waiting_;
+    QTimer settle_;
+    int settleMs_ = 150;
 };
 
 // The plug-in's one-line description of a widget, as Dump logs it. A

@@ -6,6 +6,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 
+#include "grid_columns.hpp"
 #include "layout.hpp"
 #include "widgets.hpp"
 #include "window.hpp"
@@ -64,6 +65,7 @@ void makeContainer(Entry& e, const gui::Action& rec, Context& ctx) {
             auto* w = new QWidget;
             e.grid = new QGridLayout(w);
             e.grid->setContentsMargins(0, 0, 0, 0);
+            e.columns = new GridColumns(w, e.grid);
             e.widget = w;
             return;
         }

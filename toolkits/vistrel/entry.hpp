@@ -15,6 +15,10 @@ class QTabWidget;
 class QVBoxLayout;
 
 namespace vistrel {
+class GridColumns;
+}  // namespace vistrel
+
+namespace vistrel {
 
 struct Entry {
     std::int64_t id = 0;
@@ -34,6 +38,11 @@ struct Entry {
     // children are inserted before, so they stay at the top.
     bool endsInStretch = false;
     QGridLayout* grid = nullptr;
+    GridColumns* columns = nullptr;  // grids only; owned by the widget
+    // A widget in a grid's cell: the grid's id and the cell, counted from 0.
+    std::int64_t inGrid = -1;
+    int gridRow = -1;
+    int gridColumn = -1;
 
     // Windows only: the column holding the tabs and the body, made on demand.
     QVBoxLayout* frame = nullptr;

@@ -7,6 +7,7 @@
 #include <QTabWidget>
 #include <algorithm>
 
+#include "grid_columns.hpp"
 #include "widgets.hpp"
 #include "window.hpp"
 
@@ -66,9 +67,6 @@ bool place(Entry& parent, Entry& child, std::int64_t atW, std::int64_t atH) {
                 parent.tabs = new QTabWidget;
                 parent.tabs->setDocumentMode(true);
                 parent.frame->addWidget(parent.tabs, 1);
-                auto* window = static_cast<Window*>(parent.widget);
-                QObject::connect(parent.tabs, &QTabWidget::currentChanged, window,
-                                 [window] { window->contentChanged(); });
             }
             parent.tabs->addTab(w, plainCaption(child.name));
             return true;
@@ -81,10 +79,15 @@ bool place(Entry& parent, Entry& child, std::int64_t atW, std::int64_t atH) {
         return true;
     }
     if (parent.grid != nullptr) {
-        if (atW >= 1 && atH >= 1) {
-            parent.grid->addWidget(w, static_cast<int>(atH - 1), static_cast<int>(atW - 1));
-        } else {
-            parent.grid->addWidget(w, parent.grid->rowCount(), 0);
+        const bool atCell = atW >= 1 && atH >= 1;
+        const int row = atCell ? static_cast<int>(atH - 1) : parent.grid->rowCount();
+        const int column = atCell ? static_cast<int>(atW - 1) : 0;
+        parent.grid->addWidget(w, row, column);
+        child.inGrid = parent.id;
+        child.gridRow = row;
+        child.gridColumn = column;
+        if (parent.columns != nullptr) {
+            parent.columns->placed(w, row, column);
         }
         return true;
     }
@@ -96,6 +99,7 @@ bool place(Entry& parent, Entry& child, std::int64_t atW, std::int64_t atH) {
 }
 
 void unplace(Entry& child) {
+    child.inGrid = -1;
     QWidget* w = child.widget;
     if (w == nullptr || w->parentWidget() == nullptr || child.kind == WidgetType::Window) {
         return;

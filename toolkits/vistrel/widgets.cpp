@@ -1,6 +1,9 @@
 #include "widgets.hpp"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QString>
 #include <QTextDocument>
 
@@ -25,10 +28,21 @@ QString plainToolTip(const std::string& s) {
 QLabel* plainLabel(const std::string& s) {
     auto* l = new QLabel;
     l->setTextFormat(Qt::PlainText);
-    // A value in the records grid can be selected and copied (its context
-    // menu has Copy); by the mouse only, so labels stay out of the Tab order.
+    // A value in the records grid can be selected and copied; by the mouse
+    // only, so labels stay out of the Tab order.
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
     l->setText(qs(s));
+    // Its menu's Copy takes the selection, or the whole text when nothing is
+    // selected: one right-click copies a value.
+    l->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(l, &QLabel::customContextMenuRequested, l, [l](const QPoint& at) {
+        auto* menu = new QMenu(l);
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        menu->addAction(QStringLiteral("Copy"), l, [l] {
+            QGuiApplication::clipboard()->setText(l->hasSelectedText() ? l->selectedText() : l->text());
+        });
+        menu->popup(l->mapToGlobal(at));
+    });
     return l;
 }
 

@@ -6,7 +6,6 @@
 #include <QKeySequence>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QResizeEvent>
 #include <QScreen>
 #include <QScrollArea>
 #include <algorithm>
@@ -65,10 +64,6 @@ void Window::closeEvent(QCloseEvent* ev) {
     ev->accept();
 }
 
-namespace {
-constexpr int fitDelayMs = 50;
-}  // namespace
-
 QSize Window::wanted() const {
     // Pages scroll, so their hint is small: ask for room for the largest
     // page's content, as far as the screen allows.
@@ -92,7 +87,6 @@ void Window::firstShow() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     const QSize size = wanted();
-    asked_ = size;
     resize(size);
     const int step = 32 * (shown++ % 8);
     QPoint at = area.center() - QPoint(size.width() / 2, size.height() / 2) + QPoint(step, step);
@@ -101,50 +95,10 @@ void Window::firstShow() {
     at.setX(std::max(area.left(), std::min(at.x(), area.left() + area.width() - size.width())));
     at.setY(std::max(area.top(), std::min(at.y(), area.top() + area.height() - size.height())));
     move(at);
-    anchor_ = at + QPoint(size.width() / 2, size.height() / 2);
     show();
-    fitting_ = true;
-    fitTimer_.setSingleShot(true);
-    QObject::connect(&fitTimer_, &QTimer::timeout, this, [this] { fit(); });
     if (QPushButton* b = saveButton()) {
         b->setDefault(true);
     }
-}
-
-void Window::contentChanged() {
-    if (fitting_ && !fitTimer_.isActive()) {
-        fitTimer_.start(fitDelayMs);
-    }
-}
-
-void Window::fit() {
-    if (!fitting_) {
-        return;
-    }
-    const QSize size = wanted().expandedTo(this->size());
-    if (size == this->size()) {
-        return;
-    }
-    asked_ = size;
-    resize(size);
-    // Grown past the screen's edge: back in.
-    const QScreen* s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
-    if (s == nullptr) {
-        return;
-    }
-    const QRect area = s->availableGeometry();
-    QPoint at = anchor_ - QPoint(size.width() / 2, size.height() / 2);
-    at.setX(std::max(area.left(), std::min(at.x(), area.right() - size.width())));
-    at.setY(std::max(area.top(), std::min(at.y(), area.bottom() - size.height())));
-    move(at);
-}
-
-void Window::resizeEvent(QResizeEvent* ev) {
-    // A size we did not ask for is the user's: from then on it is theirs.
-    if (fitting_ && ev->size() != asked_ && ev->spontaneous()) {
-        fitting_ = false;
-    }
-    QMainWindow::resizeEvent(ev);
 }
 
 }  // namespace vistrel

@@ -4,7 +4,6 @@
 
 #include <QMainWindow>
 #include <QPushButton>
-#include <QTimer>
 #include <functional>
 
 #include "widgets.hpp"
@@ -20,29 +19,19 @@ public:
 
     // Puts the window on the screen the first time: a size that fits its
     // content and the screen, centred for the first window and cascaded from
-    // there for the next ones.
+    // there for the next ones. The size is kept from then on: content that
+    // arrives later (records come one by one, 20 ms apart) scrolls, and never
+    // moves or resizes the window under the user's pointer.
     void firstShow();
-    // [gui-thread] Records changed the content, or another tab came to the
-    // front. Until the user resizes the window it grows to fit (records come
-    // one by one, 20 ms apart, so most arrive after the first show; a page
-    // counts fully once it has been shown).
-    void contentChanged();
 
 protected:
     void closeEvent(QCloseEvent* ev) override;
-    void resizeEvent(QResizeEvent* ev) override;
 
     // The window's one visible "Save" button, or null (none, or several).
     QPushButton* saveButton() const;
 
 private:
     QSize wanted() const;
-    void fit();
-
-    QTimer fitTimer_;
-    QSize asked_;
-    QPoint anchor_;  // the centre it was first shown around
-    bool fitting_ = false;
 };
 
 }  // namespace vistrel
