@@ -121,6 +121,6 @@ def test_konsel_f2_opens_a_usable_debug_window(sandbox):
         term.keys("F10")
         assert term.wait_exit() == 0
         term.assert_restored()
-        assert "The Widget is set to 3 gallery" in strip_stamps(term.stderr())
+        assert "The Widget is set to 3 gallery" in strip_stamps(term.caught())
     finally:
         term.close()

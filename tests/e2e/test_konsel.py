@@ -224,7 +224,7 @@ def test_log_lines_go_to_the_pane_then_to_standard_error(sandbox, term):
     focus(term, "Button", "plain button")
     term.keys("Enter")
     pane(term, "gallery: plain button clicked")
-    assert "plain button clicked" not in term.stderr()
+    assert "plain button clicked" not in term.caught()
     # Standard output is this same terminal, so it is caught too.
     assert os.readlink(f"/proc/{term.pid()}/fd/1").startswith("pipe:")
     # Once, and inside the pane: never written over the widgets.
@@ -296,7 +296,7 @@ def test_vistrel_without_its_qt_platform_falls_back_to_konsel(sandbox, term):
     env = konsel_env(sandbox, {"DISPLAY": ":97", "QT_QPA_PLATFORM": "wayland"})
     term.start([str(sandbox.program("gallery"))], env)
     ready(term)
-    assert 'vistrel: cannot start: Qt has no platform plug-in for "wayland" (QT_QPA_PLATFORM)' in term.stderr()
+    assert 'vistrel: cannot start: Qt has no platform plug-in for "wayland" (QT_QPA_PLATFORM)' in term.caught()
     quit_and_check(term)
 
 

@@ -26,6 +26,9 @@ namespace {
 // True while CreateRR builds a dialog: the window is not stored yet, but a
 // second press must still be refused.
 bool building = false;  // guarded by CFdialogLock
+// An edit made while the dialog was being built, before Save was there to
+// enable: the build enables Save at its end, so an early edit is not lost.
+bool editedWhileBuilding = false;  // guarded by CFdialogLock
 
 constexpr std::string_view newRecordEntry = "new record";
 // The zone tab's default TTL: the one the preset dialog always sends.
@@ -439,6 +442,7 @@ void build(gui::Node* parent, std::string_view zone, std::string_view zoneID, co
         refused = CFdialog.cloudflareW != nullptr || building;
         if (!refused) {
             building = true;
+            editedWhileBuilding = false;
         }
     }
     if (refused) {
@@ -550,11 +554,17 @@ void build(gui::Node* parent, std::string_view zone, std::string_view zoneID, co
     result->SetText("API response will show here");
 
     gui::Node* save = group->NewButton("Save", saveCallback);
+    // Disabled before edits can see it, so an edit's Enable always comes after.
+    save->Disable();
+    bool edited = false;
     {
         const std::lock_guard lock(CFdialogLock);
         CFdialog.saveNode = save;
+        edited = editedWhileBuilding;
     }
-    save->Disable();
+    if (edited) {
+        save->Enable();
+    }
     if (tab) {
         gui::Node* del = group->NewButton("Delete", deleteCallback);
         del->Disable();  // until a record is picked
@@ -607,6 +617,9 @@ std::pair<std::string, std::string> CreateCurlRR() {
         const std::lock_guard lock(CFdialogLock);
         save = CFdialog.saveNode;
         busy = CFdialog.busy;
+        if (save == nullptr && building) {
+            editedWhileBuilding = true;
+        }
     }
     // A running request keeps Save disabled until it ends.
     if (save != nullptr && !busy) {
