@@ -44,11 +44,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)panel::readZoneLines(fd, map, [](const std::string&) {});
     ::close(fd);
 
-    // Every stored record holds four single words and is keyed by its domain.
+    // Every stored record holds four single words and is keyed by its domain;
+    // the e-mail address is empty for a token (its word was "-").
     for (const std::string& domain : map.domains()) {
         const auto c = map.find(domain);
         if (!c || c->domain != domain || hasSpace(c->domain) || hasSpace(c->zoneID) || hasSpace(c->auth) ||
-            hasSpace(c->email)) {
+            (!c->email.empty() && hasSpace(c->email))) {
             std::abort();
         }
     }
