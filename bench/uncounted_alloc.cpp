@@ -25,33 +25,4 @@ void* orThrow(void* p) {
 }  // namespace
 }  // namespace gui
 
-// NOLINTBEGIN(misc-new-delete-overloads): every form is replaced, together.
-void* operator new(std::size_t size) { return gui::orThrow(gui::allocate(size)); }
-void* operator new[](std::size_t size) { return gui::orThrow(gui::allocate(size)); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return gui::allocate(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return gui::allocate(size); }
-void* operator new(std::size_t size, std::align_val_t a) {
-    return gui::orThrow(gui::allocateAligned(size, a));
-}
-void* operator new[](std::size_t size, std::align_val_t a) {
-    return gui::orThrow(gui::allocateAligned(size, a));
-}
-void* operator new(std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
-    return gui::allocateAligned(size, a);
-}
-void* operator new[](std::size_t size, std::align_val_t a, const std::nothrow_t&) noexcept {
-    return gui::allocateAligned(size, a);
-}
-void operator delete(void* p) noexcept { gui::release(p); }
-void operator delete[](void* p) noexcept { gui::release(p); }
-void operator delete(void* p, std::size_t) noexcept { gui::release(p); }
-void operator delete[](void* p, std::size_t) noexcept { gui::release(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { gui::release(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { gui::release(p); }
-void operator delete(void* p, std::align_val_t) noexcept { gui::release(p); }
-void operator delete[](void* p, std::align_val_t) noexcept { gui::release(p); }
-void operator delete(void* p, std::size_t, std::align_val_t) noexcept { gui::release(p); }
-void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { gui::release(p); }
-void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept { gui::release(p); }
-void operator delete[](void* p, std::align_val_t, const std::nothrow_t&) noexcept { gui::release(p); }
-// NOLINTEND(misc-new-delete-overloads)
+#include "gui/sync/allocation_operators.inc"
