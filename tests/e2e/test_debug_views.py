@@ -104,9 +104,10 @@ def test_flags_toolkit_box_sends_the_flag_and_all_on_shows_every_switch(views):
     # "Toolkit" is the last flag All On passes on.
     wait_until(lambda: len(toolkit_flags(views, True)) == 2, what="All On's flags")
     views.press("Dump Flags")
-    lines = views.program.wait_for_line("brel/gui Debug        = true")
+    views.program.wait_for_line("brel/gui Debug        = true")
+    # The dump's lines arrive one by one: each switch's line is waited for.
     for name in ("DebugError", "DebugChange", "DebugDump", "DebugTabs", "DebugPlugin", "DebugNode"):
-        assert any(re.fullmatch(rf"brel/gui {name} += true", line) for line in lines), name
+        views.program.wait_for_line(re.compile(rf"^brel/gui {name} += true$"))
     # The boxes keep what they showed.
     assert views.nodes("debug Gui")[0]["B"] is False
     views.press("All Off")
