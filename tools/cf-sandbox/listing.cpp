@@ -254,7 +254,7 @@ std::optional<APIFailure> ListRecords(const Zone& zone, const httplib::Request& 
     std::int64_t page = 1, perPage = defaultPerPage;
     if (auto bad = paging(req, defaultPerPage, MinRecordsPerPage, MaxRecordsPerPage, page, perPage)) return bad;
 
-    auto write = [&zone](std::string& o, const Record& r) { WriteRecord(o, zone, r); };
+    auto write = [](std::string& o, const Record& r) { o += r.json; };
     if (tests.empty() && search.empty() && !req.has_param("order") && !desc) {
         // The whole zone in stored order: the page is read straight from it.
         writePage(
