@@ -23,6 +23,15 @@ void answerError(httplib::Response& res, const APIFailure& f) {
     res.set_content(ErrorBody(f.errors), JSONType);
 }
 
+// A list's page as written, moved into the answer (httplib's set_content
+// copies, and a page of 5,000 records is about 2 MB).
+void answerPage(httplib::Response& res, std::string&& page) {
+    res.status = 200;
+    res.body = std::move(page);
+    res.headers.erase("Content-Type");
+    res.set_header("Content-Type", JSONType);
+}
+
 void answerResult(httplib::Response& res, const std::string& result) {
     res.status = 200;
     res.set_content("{\"result\":" + result + ",\"success\":true,\"errors\":[],\"messages\":[]}", JSONType);
@@ -47,7 +56,7 @@ std::string pathWithQuery(const httplib::Request& req) {
 constexpr const char* offeredEncoding = "X-Sandbox-Offered-Encoding";
 
 // The sandbox compresses answers itself (compressAnswer), so httplib is shown
-// no offer at all: it would compress gzip at zlib's default level, and brotli,
+// no offer at all: it would compress gzip at zlib's default level and brotli,
 // when offered, at its slowest quality (about 50 ms of CPU for one 100-record
 // page). The request is httplib's own object, const only in the handler's
 // signature. The log shows the offer as sent.
@@ -60,7 +69,7 @@ void takeOffer(const httplib::Request& req) {
     headers.emplace(offeredEncoding, offered);
 }
 
-// gzip, at zlib's fastest level, for a client whose offer names it (matched
+// gzip, at libdeflate's fastest level, for a client whose offer names it (matched
 // as httplib matched it, so the same answers are compressed as before; brotli
 // and deflate are never given). Runs once the answer is complete, before its
 // headers are written.
@@ -192,8 +201,7 @@ void Install(httplib::Server& server, Context& ctx) {
             answerError(res, *bad);
             return;
         }
-        res.status = 200;
-        res.set_content(out, JSONType);
+        answerPage(res, std::move(out));
     });
 
     server.Get(R"(/client/v4/zones/([^/]+))", [&ctx](const httplib::Request& req, httplib::Response& res) {
@@ -226,8 +234,7 @@ void Install(httplib::Server& server, Context& ctx) {
                        answerError(res, *bad);
                        return;
                    }
-                   res.status = 200;
-                   res.set_content(out, JSONType);
+                   answerPage(res, std::move(out));
                });
 
     server.Get(R"(/client/v4/zones/([^/]+)/dns_records/([^/]+))",

@@ -1,8 +1,17 @@
 #include "compression.hpp"
 
-#include <zlib.h>
+#include <libdeflate.h>
+
+#include <memory>
 
 namespace sandbox {
+namespace {
+
+struct FreeCompressor {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+
+}  // namespace
 
 bool CompressibleType(std::string_view type) {
     return (type.starts_with("text/") && type != "text/event-stream") || type == "image/svg+xml" ||
@@ -11,18 +20,14 @@ bool CompressibleType(std::string_view type) {
 }
 
 bool Gzip(std::string_view text, std::string& out) {
-    z_stream z{};
-    // 15 window bits + 16: a gzip header and trailer around the deflate data.
-    if (deflateInit2(&z, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
-    out.resize(deflateBound(&z, static_cast<uLong>(text.size())));
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    int done = deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return done == Z_STREAM_END;
+    // One compressor per handler thread, kept for the thread's life (making
+    // one allocates its tables).
+    thread_local std::unique_ptr<libdeflate_compressor, FreeCompressor> compressor(libdeflate_alloc_compressor(1));
+    if (!compressor) return false;
+    out.resize(libdeflate_gzip_compress_bound(compressor.get(), text.size()));
+    std::size_t n = libdeflate_gzip_compress(compressor.get(), text.data(), text.size(), out.data(), out.size());
+    out.resize(n);
+    return n > 0;
 }
 
 }  // namespace sandbox

@@ -1,7 +1,6 @@
 // The answers' gzip, done by the sandbox rather than by httplib: httplib
-// compresses at zlib's default level, which cost more than half of the
-// sandbox's CPU in a large listing, for about 15 % fewer bytes than the
-// fastest level.
+// compresses with zlib at its default level, more than half of the sandbox's
+// CPU in a large listing; libdeflate's fastest level takes a fraction of that.
 #pragma once
 
 #include <string>
@@ -13,7 +12,7 @@ namespace sandbox {
 // JavaScript, XML, XHTML and SVG.
 bool CompressibleType(std::string_view contentType);
 
-// text as one gzip member at zlib's fastest level; false when zlib fails.
+// text as one gzip member at libdeflate's fastest level; false when it fails.
 bool Gzip(std::string_view text, std::string& out);
 
 }  // namespace sandbox

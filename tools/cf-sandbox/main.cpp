@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
         ->capture_default_str()
         ->check(CLI::Range(1, 5000000));
     app.add_option("--compression", compression,
-                   "gzip: answers compressed for clients that offer gzip, as the API does; off: never")
+                   "gzip: answers compressed (libdeflate's fastest level) for clients that offer gzip, as the API does; off: never")
         ->capture_default_str()
         ->check(CLI::IsMember({"gzip", "off"}));
     app.add_option("--fault", faultMode, "Misbehave on every API request: 429, slow, silent, html or broken")
