@@ -215,12 +215,12 @@ const client = new Cloudflare({ apiEmail: e.CF_API_EMAIL, apiKey: e.CF_API_KEY,
 BIG_ZONE = "0" * 31 + "b"
 
 
-def clients(binaries, data, runs, rtt_ms, sdk):
+def clients(build, binaries, data, runs, rtt_ms, sdk):
     sys.path.insert(0, str(ROOT / "bench"))
     from delay_relay import Relay  # noqa: E402
 
     argvs = {
-        "ours": [str(binaries[-1][1].parent / "bench" / "list-records"), BIG_ZONE],
+        "ours": [str(build / "bench" / "list-records"), BIG_ZONE],
         "python3-cloudflare": ["/usr/bin/python3", "-c", PYTHON_CLOUDFLARE, BIG_ZONE],
         "http.client, gzip": ["/usr/bin/python3", "-c", HTTP_CLIENT, BIG_ZONE],
     }
@@ -266,10 +266,11 @@ def main():
     p.add_argument("--clients", action="store_true")
     p.add_argument("--runs", type=int, default=5)
     p.add_argument("--rtt-ms", type=float, default=0)
-    p.add_argument("--baseline")
+    p.add_argument("--baseline", help="a second cf-sandbox binary, listed against in the same run")
+    p.add_argument("--sandbox", help="the cf-sandbox binary (default: the one in --build)")
     p.add_argument("--sdk")
     a = p.parse_args()
-    binary = Path(a.build) / "cf-sandbox"
+    binary = Path(a.sandbox) if a.sandbox else Path(a.build) / "cf-sandbox"
     if a.clients:
         binaries = ([("baseline", Path(a.baseline))] if a.baseline else []) + [("this build", binary)]
         with tempfile.TemporaryDirectory() as tmp:
@@ -277,7 +278,7 @@ def main():
             records = [{"type": "A", "name": f"h{i}", "content": f"10.{i >> 16}.{(i >> 8) & 255}.{i & 255}",
                         "ttl": 3600} for i in range(50000)]
             data.write_text(json.dumps({"zones": [{"name": "big.example", "id": BIG_ZONE, "records": records}]}))
-            clients(binaries, data, a.runs, a.rtt_ms, a.sdk)
+            clients(Path(a.build), binaries, data, a.runs, a.rtt_ms, a.sdk)
         return
     latency(binary, a.requests)
     with tempfile.TemporaryDirectory() as tmp:
