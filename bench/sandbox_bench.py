@@ -4,7 +4,8 @@ and the CPU it spends serving a whole 50,000-record listing.
 
     python3 bench/sandbox_bench.py [--build build] [--requests 2000] [--node]
     python3 bench/sandbox_bench.py --clients [--runs 5] [--rtt-ms 0] [--baseline BINARY]
-                                   [--sdk DIR]
+                                   [--sandbox BINARY] [--also-off] [--sdk DIR]
+    python3 bench/sandbox_bench.py --idle
 
 Latency: one client on one kept connection sends --requests GETs of one zone
 and of one 100-record page, over HTTP and over HTTPS; the median and the 99th
@@ -25,7 +26,11 @@ holding node_modules/cloudflare). The sandbox's CPU from /proc over the
 listing's wall time: the Python clients time their own page loop (their
 imports left out), ours is timed as a whole process. --rtt-ms puts
 bench/delay_relay.py between client and sandbox; --baseline lists the same
-way against a second sandbox binary (another build) in the same run.
+way against a second sandbox binary (another build) in the same run, and
+--also-off once more against this build with --compression off.
+
+--idle: the sandbox's CPU and voluntary context switches per second while 0,
+1 and 8 kept connections wait between requests.
 """
 
 import argparse
@@ -215,6 +220,36 @@ const client = new Cloudflare({ apiEmail: e.CF_API_EMAIL, apiKey: e.CF_API_KEY,
 BIG_ZONE = "0" * 31 + "b"
 
 
+def idle(binary, seconds=5):
+    """The sandbox's CPU and wake-ups per second while kept connections wait."""
+    sb = Sandbox(binary, "--http")
+
+    def stats():
+        wakes = 0
+        for task in Path(f"/proc/{sb.proc.pid}/task").iterdir():
+            for line in (task / "status").read_text().splitlines():
+                if line.startswith("voluntary_ctxt_switches"):
+                    wakes += int(line.split()[1])
+        return sb.cpu_ms(), wakes
+
+    print(f"\nIdle kept connections over {seconds} s (HTTP):")
+    print("| kept connections | sandbox CPU per second (ms) | wake-ups per second |")
+    print("|---|---|---|")
+    for count in (0, 1, 8):
+        conns = [sb.connect() for _ in range(count)]
+        for c in conns:
+            c.request("GET", "/__sandbox/health")
+            c.getresponse().read()
+        time.sleep(0.2)
+        (cpu, wakes), t = stats(), time.perf_counter()
+        time.sleep(seconds)
+        (cpu2, wakes2), dt = stats(), time.perf_counter() - t
+        print(f"| {count} | {(cpu2 - cpu) / dt:.2f} | {(wakes2 - wakes) / dt:.0f} |")
+        for c in conns:
+            c.close()
+    sb.close()
+
+
 def clients(build, binaries, data, runs, rtt_ms, sdk):
     sys.path.insert(0, str(ROOT / "bench"))
     from delay_relay import Relay  # noqa: E402
@@ -230,8 +265,8 @@ def clients(build, binaries, data, runs, rtt_ms, sdk):
           f"cores {sorted(os.sched_getaffinity(0))}, load {os.getloadavg()[0]:.1f}")
     print("| client | sandbox | wall (ms) | sandbox CPU (ms) | CPU / wall |")
     print("|---|---|---|---|---|")
-    for label, binary in binaries:
-        sb = Sandbox(binary, "--data", str(data))
+    for label, binary, *extra in binaries:
+        sb = Sandbox(binary, "--data", str(data), *extra)
         relay = Relay("127.0.0.1", sb.port, rtt_ms).start() if rtt_ms > 0 else None
         env = dict(os.environ, CF_API_ENDPOINT=f"127.0.0.1:{relay.port if relay else sb.port}",
                    CURL_CA_BUNDLE=sb.ca, REQUESTS_CA_BUNDLE=sb.ca, NODE_EXTRA_CA_CERTS=sb.ca,
@@ -268,11 +303,18 @@ def main():
     p.add_argument("--rtt-ms", type=float, default=0)
     p.add_argument("--baseline", help="a second cf-sandbox binary, listed against in the same run")
     p.add_argument("--sandbox", help="the cf-sandbox binary (default: the one in --build)")
+    p.add_argument("--also-off", action="store_true", help="with --clients: once more with --compression off")
+    p.add_argument("--idle", action="store_true", help="only the cost of idle kept connections")
     p.add_argument("--sdk")
     a = p.parse_args()
     binary = Path(a.sandbox) if a.sandbox else Path(a.build) / "cf-sandbox"
+    if a.idle:
+        idle(binary)
+        return
     if a.clients:
         binaries = ([("baseline", Path(a.baseline))] if a.baseline else []) + [("this build", binary)]
+        if a.also_off:
+            binaries.append(("this build, --compression off", binary, "--compression", "off"))
         with tempfile.TemporaryDirectory() as tmp:
             data = Path(tmp) / "big.json"
             records = [{"type": "A", "name": f"h{i}", "content": f"10.{i >> 16}.{(i >> 8) & 255}.{i & 255}",
