@@ -27,7 +27,9 @@ listing's wall time: the Python clients time their own page loop (their
 imports left out), ours is timed as a whole process. --rtt-ms puts
 bench/delay_relay.py between client and sandbox; --baseline lists the same
 way against a second sandbox binary (another build) in the same run, and
---also-off once more against this build with --compression off.
+--also-off once more against this build with --compression off. Then the
+time from start to ready of each binary, with the sample account and with
+the 50,000-record file.
 
 --idle: the sandbox's CPU and voluntary context switches per second while 0,
 1 and 8 kept connections wait between requests.
@@ -220,6 +222,24 @@ const client = new Cloudflare({ apiEmail: e.CF_API_EMAIL, apiKey: e.CF_API_KEY,
 BIG_ZONE = "0" * 31 + "b"
 
 
+def startup(binaries, data, runs):
+    """Start to CF_SANDBOX_READY, with the sample account and with the 50,000-record file."""
+    print(f"\nStart to ready, {runs} runs, medians (ms):")
+    print("| sandbox | sample account | 50,000 records |")
+    print("|---|---|---|")
+    for label, binary, *_ in binaries:
+        row = []
+        for args in ([], ["--data", str(data)]):
+            times = []
+            for _ in range(runs):
+                t = time.perf_counter()
+                sb = Sandbox(binary, *args)
+                times.append((time.perf_counter() - t) * 1000)
+                sb.close()
+            row.append(f"{statistics.median(times):.1f}")
+        print(f"| {label} | {row[0]} | {row[1]} |")
+
+
 def idle(binary, seconds=5):
     """The sandbox's CPU and wake-ups per second while kept connections wait."""
     sb = Sandbox(binary, "--http")
@@ -321,6 +341,7 @@ def main():
                         "ttl": 3600} for i in range(50000)]
             data.write_text(json.dumps({"zones": [{"name": "big.example", "id": BIG_ZONE, "records": records}]}))
             clients(Path(a.build), binaries, data, a.runs, a.rtt_ms, a.sdk)
+            startup(binaries, data, a.runs)
         return
     latency(binary, a.requests)
     with tempfile.TemporaryDirectory() as tmp:
