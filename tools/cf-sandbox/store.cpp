@@ -61,8 +61,11 @@ std::string Now() {
 }
 
 void Store::keep(const Zone& z, Record& r) {
-    r.json.clear();
-    WriteRecord(r.json, z, r);
+    std::string text;
+    text.reserve(512);
+    WriteRecord(text, z, r);
+    // Kept for the record's life: no room left over from writing it.
+    r.json = std::string(text);
 }
 
 void Store::LoadSample() {
