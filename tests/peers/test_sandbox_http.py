@@ -64,7 +64,7 @@ def answer_bytes(server, path, offer):
 
 
 @pytest.mark.parametrize("what,query", [
-    ("a page of 5,000 records (larger than any buffer of one write)", "/dns_records?per_page=5000"),
+    ("the whole zone on one page (about 115 kB)", "/dns_records?per_page=5000"),
     ("a filtered, ordered page", "/dns_records?type=AAAA&order=name&direction=desc"),
     ("one zone", ""),
     ("an error", "/dns_records?page=0"),
