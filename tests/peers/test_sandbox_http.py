@@ -49,6 +49,31 @@ def test_compression_follows_the_offer(sandbox, offer, coding):
     assert len(json.loads(body)["result"]) == 4
 
 
+def answer_bytes(server, path, offer):
+    conn = server.connection()
+    headers = server.headers("key")
+    if offer is not None:
+        headers["Accept-Encoding"] = offer
+    conn.request("GET", path, headers=headers)
+    response = conn.getresponse()
+    body = response.read()
+    assert int(response.getheader("Content-Length")) == len(body)
+    if response.getheader("Content-Encoding") == "gzip":
+        body = gzip.decompress(body)
+    return response.status, body
+
+
+@pytest.mark.parametrize("what,query", [
+    ("the whole zone on one page (about 115 kB)", "/dns_records?per_page=5000"),
+    ("a filtered, ordered page", "/dns_records?type=AAAA&order=name&direction=desc"),
+    ("one zone", ""),
+    ("an error", "/dns_records?page=0"),
+])
+def test_gzip_carries_the_same_bytes(sandbox, what, query):
+    path = f"/client/v4/zones/{sandbox.zone_id('example.org')}{query}"
+    assert answer_bytes(sandbox, path, "gzip, deflate") == answer_bytes(sandbox, path, None)
+
+
 def test_the_log_keeps_the_offer_as_sent(sandbox):
     raw_get(sandbox, "br, gzip, deflate")
     conn = sandbox.connection()

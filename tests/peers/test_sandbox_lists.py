@@ -182,3 +182,36 @@ def test_zone_account_and_pages(sandbox):
                              ({"direction": "sideways"}, [1001]), ({"per_page": -1}, [1001])):
         status, answer = sandbox.request("GET", "/zones", params=params)
         assert status == 400 and codes(answer) == expected, (params, answer)
+
+
+def test_lists_show_each_change(sandbox):
+    """A record listed after each write is the record as written: the list is
+    made of texts the sandbox keeps per record, so each write must renew its
+    own and leave its neighbours' alone."""
+    zone = sandbox.zone_id("example.net")
+    base = f"/zones/{zone}/dns_records"
+    status, made = sandbox.request("POST", base, {"type": "A", "name": "kept", "content": "198.51.100.7",
+                                                  "comment": "first", "tags": ["a:b"]})
+    assert status == 200, made
+    path = f"{base}/{made['result']['id']}"
+    writes = [
+        ("PATCH", {"content": "198.51.100.8", "comment": None}),
+        ("PUT", {"type": "TXT", "name": "kept", "content": "\"text\"", "ttl": 600}),
+        ("PATCH", {"tags": ["c:d"], "proxied": False}),
+    ]
+    for method, body in writes:
+        _, before = sandbox.request("GET", base, params={"per_page": 50})
+        status, written = sandbox.request(method, path, body)
+        assert status == 200, written
+        _, one = sandbox.request("GET", path)
+        assert one["result"] == written["result"]
+        for params in ({"per_page": 50}, {"name": "kept.example.net"}, {"order": "type"}):
+            _, listed = sandbox.request("GET", base, params=params)
+            mine = [r for r in listed["result"] if r["id"] == written["result"]["id"]]
+            assert mine == [written["result"]], (method, params)
+        _, after = sandbox.request("GET", base, params={"per_page": 50})
+        others = [r for r in after["result"] if r["id"] != written["result"]["id"]]
+        assert others == [r for r in before["result"] if r["id"] != written["result"]["id"]]
+    assert sandbox.request("DELETE", path)[0] == 200
+    _, listed = sandbox.request("GET", base, params={"per_page": 50})
+    assert made["result"]["id"] not in [r["id"] for r in listed["result"]]

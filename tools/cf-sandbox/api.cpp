@@ -9,6 +9,7 @@
 #include "answers.hpp"
 #include "cloudflare/json.hpp"
 #include "cloudflare/mask.hpp"
+#include "compression.hpp"
 #include "listing.hpp"
 #include "rules.hpp"
 
@@ -20,6 +21,15 @@ constexpr const char* JSONType = "application/json";
 void answerError(httplib::Response& res, const APIFailure& f) {
     res.status = f.status;
     res.set_content(ErrorBody(f.errors), JSONType);
+}
+
+// A list's page as written, moved into the answer (httplib's set_content
+// copies, and a page of 5,000 records is about 2 MB).
+void answerPage(httplib::Response& res, std::string&& page) {
+    res.status = 200;
+    res.body = std::move(page);
+    res.headers.erase("Content-Type");
+    res.set_header("Content-Type", JSONType);
 }
 
 void answerResult(httplib::Response& res, const std::string& result) {
@@ -41,33 +51,38 @@ std::string pathWithQuery(const httplib::Request& req) {
     return req.target.empty() ? req.path : req.target;
 }
 
-// What the client offered in Accept-Encoding when brotli was taken out of it.
+// The client's Accept-Encoding as sent, kept for the log and for the answer's
+// own compression.
 constexpr const char* offeredEncoding = "X-Sandbox-Offered-Encoding";
 
-// httplib compresses with brotli at its slowest quality whenever a client
-// offers it (about 50 ms of CPU for one 100-record page, where gzip takes a
-// fraction of a millisecond), so brotli is taken out of the offer before
-// httplib reads it and such clients get gzip; with compression off, every
-// coding is taken out. The request is httplib's own object, const only in the
-// handler's signature. The log shows the offer as sent.
-void limitEncodings(const httplib::Request& req, bool compress) {
+// The sandbox compresses answers itself (compressAnswer), so httplib is shown
+// no offer at all: it would compress gzip at zlib's default level and brotli,
+// when offered, at its slowest quality (about 50 ms of CPU for one 100-record
+// page). The request is httplib's own object, const only in the handler's
+// signature. The log shows the offer as sent.
+void takeOffer(const httplib::Request& req) {
     auto& headers = const_cast<httplib::Headers&>(req.headers);
     auto it = headers.find("Accept-Encoding");
-    if (it == headers.end() || (compress && it->second.find("br") == std::string::npos)) return;
-    std::string offered = it->second, kept;
-    std::size_t from = 0;
-    while (from <= offered.size()) {
-        std::size_t comma = std::min(offered.find(',', from), offered.size());
-        std::string item = offered.substr(from, comma - from);
-        item.erase(0, item.find_first_not_of(" \t"));
-        item.erase(item.find_last_not_of(" \t") + 1);
-        std::string coding = item.substr(0, item.find(';'));
-        coding.erase(coding.find_last_not_of(" \t") + 1);
-        if (compress && !item.empty() && !EqualFold(coding, "br")) kept += (kept.empty() ? "" : ", ") + item;
-        from = comma + 1;
-    }
-    it->second = kept.empty() ? "identity" : kept;
+    if (it == headers.end()) return;
+    std::string offered = it->second;
+    it->second = "identity";
     headers.emplace(offeredEncoding, offered);
+}
+
+// gzip, at libdeflate's fastest level, for a client whose offer names it (matched
+// as httplib matched it, so the same answers are compressed as before; brotli
+// and deflate are never given). Runs once the answer is complete, before its
+// headers are written.
+void compressAnswer(const Context& ctx, const httplib::Request& req, httplib::Response& res) {
+    if (!ctx.compress || res.body.empty() || res.has_header("Content-Encoding")) return;
+    if (req.get_header_value(offeredEncoding).find("gzip") == std::string::npos) return;
+    if (!CompressibleType(res.get_header_value("Content-Type"))) return;
+    std::string packed;
+    if (!Gzip(res.body, packed)) return;
+    res.body.swap(packed);
+    res.headers.erase("Content-Length");
+    res.set_header("Content-Length", std::to_string(res.body.size()));
+    res.set_header("Content-Encoding", "gzip");
 }
 
 void logRequest(Context& ctx, const httplib::Request& req) {
@@ -164,7 +179,7 @@ void writeRecord(Context& ctx, const httplib::Request& req, httplib::Response& r
 
 void Install(httplib::Server& server, Context& ctx) {
     server.set_pre_routing_handler([&ctx](const httplib::Request& req, httplib::Response& res) {
-        limitEncodings(req, ctx.compress);
+        takeOffer(req);
         if (!req.path.starts_with("/client/v4")) return httplib::Server::HandlerResponse::Unhandled;
         if (auto fault = ctx.faults.Next(); fault && applyFault(ctx, *fault, res)) {
             return httplib::Server::HandlerResponse::Handled;
@@ -172,8 +187,9 @@ void Install(httplib::Server& server, Context& ctx) {
         return httplib::Server::HandlerResponse::Unhandled;
     });
     // Logged once answered, when httplib has read the body too.
-    server.set_post_routing_handler([&ctx](const httplib::Request& req, httplib::Response&) {
+    server.set_post_routing_handler([&ctx](const httplib::Request& req, httplib::Response& res) {
         if (req.path.starts_with("/client/v4")) logRequest(ctx, req);
+        compressAnswer(ctx, req, res);
     });
 
     server.Get(R"(/client/v4/zones/?)", [&ctx](const httplib::Request& req, httplib::Response& res) {
@@ -185,8 +201,7 @@ void Install(httplib::Server& server, Context& ctx) {
             answerError(res, *bad);
             return;
         }
-        res.status = 200;
-        res.set_content(out, JSONType);
+        answerPage(res, std::move(out));
     });
 
     server.Get(R"(/client/v4/zones/([^/]+))", [&ctx](const httplib::Request& req, httplib::Response& res) {
@@ -219,8 +234,7 @@ void Install(httplib::Server& server, Context& ctx) {
                        answerError(res, *bad);
                        return;
                    }
-                   res.status = 200;
-                   res.set_content(out, JSONType);
+                   answerPage(res, std::move(out));
                });
 
     server.Get(R"(/client/v4/zones/([^/]+)/dns_records/([^/]+))",

@@ -36,13 +36,19 @@ std::optional<APIFailure> paging(const httplib::Request& req, std::int64_t defau
     return std::nullopt;
 }
 
-// The page of total items; at(i) is the i-th of them.
-template <typename At, typename Write>
-void writePage(std::string& out, std::int64_t total, std::int64_t page, std::int64_t perPage, At at, Write write) {
+// The page of total items; at(i) is the i-th of them, size(item) about the
+// length write gives it (the page is reserved whole rather than grown).
+template <typename At, typename Write, typename Size>
+void writePage(std::string& out, std::int64_t total, std::int64_t page, std::int64_t perPage, At at, Write write,
+               Size size) {
     std::int64_t totalPages = (total + perPage - 1) / perPage;
     std::int64_t first = std::min(total, (page - 1) * perPage);
     std::int64_t last = std::min(total, first + perPage);
-    out = "{\"result\":[";
+    std::size_t bytes = 256;
+    for (std::int64_t i = first; i < last; ++i) bytes += size(at(static_cast<std::size_t>(i))) + 1;
+    out.clear();
+    out.reserve(bytes);
+    out += "{\"result\":[";
     for (std::int64_t i = first; i < last; ++i) {
         if (i > first) out += ',';
         write(out, at(static_cast<std::size_t>(i)));
@@ -194,7 +200,8 @@ std::optional<APIFailure> ListZones(const std::vector<Zone>& zones, const httpli
     }
     writePage(
         out, static_cast<std::int64_t>(found.size()), page, perPage,
-        [&](std::size_t i) -> const Zone& { return *found[i]; }, WriteZone);
+        [&](std::size_t i) -> const Zone& { return *found[i]; }, WriteZone,
+        [](const Zone&) -> std::size_t { return 1200; });
     return std::nullopt;
 }
 
@@ -254,12 +261,13 @@ std::optional<APIFailure> ListRecords(const Zone& zone, const httplib::Request& 
     std::int64_t page = 1, perPage = defaultPerPage;
     if (auto bad = paging(req, defaultPerPage, MinRecordsPerPage, MaxRecordsPerPage, page, perPage)) return bad;
 
-    auto write = [&zone](std::string& o, const Record& r) { WriteRecord(o, zone, r); };
+    auto write = [](std::string& o, const Record& r) { o += r.json; };
+    auto size = [](const Record& r) { return r.json.size(); };
     if (tests.empty() && search.empty() && !req.has_param("order") && !desc) {
         // The whole zone in stored order: the page is read straight from it.
         writePage(
             out, static_cast<std::int64_t>(zone.records.size()), page, perPage,
-            [&](std::size_t i) -> const Record& { return zone.records[i]; }, write);
+            [&](std::size_t i) -> const Record& { return zone.records[i]; }, write, size);
         return std::nullopt;
     }
     std::vector<const Record*> found;
@@ -287,7 +295,7 @@ std::optional<APIFailure> ListRecords(const Zone& zone, const httplib::Request& 
     }
     writePage(
         out, static_cast<std::int64_t>(found.size()), page, perPage,
-        [&](std::size_t i) -> const Record& { return *found[i]; }, write);
+        [&](std::size_t i) -> const Record& { return *found[i]; }, write, size);
     return std::nullopt;
 }
 

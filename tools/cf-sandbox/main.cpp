@@ -102,8 +102,10 @@ int main(int argc, char** argv) {
     app.add_option("--records-per-page", recordsPerPage, "Default page size of the record list")
         ->capture_default_str()
         ->check(CLI::Range(1, 5000000));
-    app.add_option("--compression", compression,
-                   "gzip: answers compressed for clients that offer gzip, as the API does; off: never")
+    app.add_option(
+           "--compression", compression,
+           "gzip: answers compressed (libdeflate's fastest level) for clients that offer gzip, as the API does; "
+           "off: never")
         ->capture_default_str()
         ->check(CLI::IsMember({"gzip", "off"}));
     app.add_option("--fault", faultMode, "Misbehave on every API request: 429, slow, silent, html or broken")

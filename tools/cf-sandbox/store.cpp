@@ -8,6 +8,7 @@
 #include <cctype>
 #include <ctime>
 
+#include "answers.hpp"
 #include "rules.hpp"
 
 namespace sandbox {
@@ -59,6 +60,14 @@ std::string Now() {
     return buffer;
 }
 
+void Store::keep(const Zone& z, Record& r) {
+    std::string text;
+    text.reserve(512);
+    WriteRecord(text, z, r);
+    // Kept for the record's life: no room left over from writing it.
+    r.json = std::string(text);
+}
+
 void Store::LoadSample() {
     std::vector<Zone> zones;
     auto zone = [&](const std::string& name) -> Zone& {
@@ -77,6 +86,10 @@ void Store::LoadSample() {
         r.createdOn = r.modifiedOn = sampleTime;
         z.records.push_back(std::move(r));
         return z.records.back();
+    };
+    // The texts are written once every field is set (some are set after add).
+    auto keepAll = [](Zone& z) {
+        for (Record& r : z.records) keep(z, r);
     };
     Zone& com = zone("example.com");
     add(com, "A", "@", "192.0.2.1", true, 1);
@@ -101,6 +114,7 @@ void Store::LoadSample() {
         }
     }
     zone("example.test");
+    for (Zone& z : zones) keepAll(z);
     std::lock_guard lock(mutex_);
     zones_ = std::move(zones);
 }
@@ -142,6 +156,7 @@ std::string Store::Load(const std::string& json) {
                              ? HexID("record " + zone.name + " " + rec.type + " " + rec.name + " " + rec.content)
                              : std::string(text);
                 rec.createdOn = rec.modifiedOn = sampleTime;
+                keep(zone, rec);
                 zone.records.push_back(std::move(rec));
             }
         }
@@ -164,6 +179,7 @@ std::optional<APIFailure> Store::Create(const std::string& zoneID, const RecordI
     r.createdOn = r.modifiedOn = now;
     if (!r.comment.empty()) r.commentModifiedOn = now;
     if (!r.tags.empty()) r.tagsModifiedOn = now;
+    keep(*zone, r);
     zone->records.push_back(r);
     out = std::move(r);
     return std::nullopt;
@@ -209,6 +225,7 @@ std::optional<APIFailure> Store::update(const std::string& zoneID, const std::st
     r.modifiedOn = now;
     if (r.comment != it->comment) r.commentModifiedOn = r.comment.empty() ? "" : now;
     if (r.tags != it->tags) r.tagsModifiedOn = r.tags.empty() ? "" : now;
+    keep(*zone, r);
     *it = r;
     out = std::move(r);
     return std::nullopt;

@@ -26,6 +26,9 @@ struct Record {
     std::vector<DataField> data;           // empty when the type has no "data"
     std::vector<std::string> tags;         // "name:value" or "name"
     std::string createdOn, modifiedOn, commentModifiedOn, tagsModifiedOn;
+    // The record as answers write it, set by the store whenever it stores the
+    // record, so a page is the concatenation of its records' texts.
+    std::string json;
 };
 
 struct Zone {
@@ -74,6 +77,8 @@ public:
     std::optional<APIFailure> Delete(const std::string& zoneID, const std::string& recordID);
 
 private:
+    // r's json written again, for r as stored in z.
+    static void keep(const Zone& z, Record& r);
     std::optional<APIFailure> update(const std::string& zoneID, const std::string& recordID, const RecordInput& in,
                                      bool merge, Record& out);
 
