@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -213,7 +214,11 @@ TEST_F(Builder, WindowsAndTabs) {
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible()) << "shown once its first records were in";
     EXPECT_EQ(window->windowTitle(), "the window");
-    EXPECT_GE(window->width(), 480);
+    // Its tabs fill after it is shown and it keeps its first size: it
+    // starts with room for a table.
+    const QSize available = window->screen()->availableGeometry().size();
+    EXPECT_GE(window->width(), available.width() * 3 / 4);
+    EXPECT_GE(window->height(), available.height() * 3 / 4);
     auto* tabs = window->findChild<QTabWidget*>();
     ASSERT_NE(tabs, nullptr);
     ASSERT_EQ(tabs->count(), 1);
@@ -234,6 +239,7 @@ TEST_F(Builder, WindowsAndTabs) {
     EXPECT_TRUE(second->isWindow());
     EXPECT_TRUE(second->isVisible());
     EXPECT_NE(second->pos(), window->pos()) << "cascaded, not on top of the first";
+    EXPECT_LT(second->width(), window->width()) << "no tabs: fitted to its content";
     apply(change(ActionType::SetText, WidgetType::Window, 21, [](Action& a) { a.Text = "retitled"; }));
     EXPECT_EQ(second->windowTitle(), "retitled");
     apply(change(ActionType::Hide, WidgetType::Window, 21));
@@ -421,6 +427,82 @@ TEST_F(Builder, AGridValueCopiedReachesTheClipboard) {
     menu->actions()[0]->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), value);
     menu->close();
+}
+
+// One long value (a DKIM key, markup a server answered) in a records grid
+// narrower than the value: cut with "…" rather than making the page scroll
+// sideways, and whole in its tool tip and its Copy; whole again when the
+// window has room.
+TEST_F(Builder, ALongGridValueIsCutToTheWindowAndKeptWhole) {
+    add(WidgetType::Grid, 10, "grid", {}, tabId);
+    std::int64_t id = 11;
+    auto cell = [&](int w, int h, const std::string& text) {
+        add(
+            WidgetType::Label, id++, text,
+            [&](Action& a) {
+                a.AtW = w;
+                a.AtH = h;
+            },
+            10);
+        return id - 1;
+    };
+    const std::vector<std::string> header{"RR type", "hostname", "Proxy", "TTL", "Value", "Save"};
+    for (int w = 1; w <= 6; ++w) {
+        cell(w, 1, header[static_cast<std::size_t>(w - 1)]);
+    }
+    const QString key = QStringLiteral("<b>v=DKIM1; k=rsa; p=") + QString(400, QLatin1Char('Q')) + "</b>";
+    std::int64_t shortId = 0;
+    std::int64_t longId = 0;
+    for (int h = 2; h <= 3; ++h) {
+        for (int w = 1; w <= 6; ++w) {
+            const std::int64_t made = cell(w, h, w == 5 ? "Value" : "x");
+            if (w == 5) {
+                (h == 2 ? shortId : longId) = made;
+            }
+        }
+    }
+    apply(change(ActionType::SetText, WidgetType::Label, shortId, [](Action& a) { a.Text = "192.0.2.1"; }));
+    apply(change(ActionType::SetText, WidgetType::Label, longId, [&](Action& a) { a.Text = key.toStdString(); }));
+    auto* page = qobject_cast<QScrollArea*>(builder->widget(tabId));
+    ASSERT_NE(page, nullptr);
+    QWidget* window = page->window();
+    window->resize(640, 400);
+    auto* cut = as<QLabel>(longId);
+    auto* whole = as<QLabel>(shortId);
+    ASSERT_TRUE(cut != nullptr && whole != nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cut->text().endsWith(QChar(0x2026)); })) << cut->text().size();
+    EXPECT_EQ(page->horizontalScrollBar()->maximum(), 0) << "no sideways scrolling";
+    EXPECT_LE(cut->mapTo(page->viewport(), QPoint(cut->width(), 0)).x(), page->viewport()->width());
+    QTextDocument tip;
+    tip.setHtml(cut->toolTip());
+    EXPECT_EQ(tip.toPlainText(), key) << "the tool tip shows the text, not its markup";
+    EXPECT_EQ(whole->text(), "192.0.2.1");
+    EXPECT_TRUE(whole->toolTip().isEmpty());
+
+    // Copy takes the whole value, with nothing selected and with the cut
+    // text selected.
+    for (const bool selected : {false, true}) {
+        SCOPED_TRACE(selected ? "selected" : "nothing selected");
+        QApplication::clipboard()->clear();
+        cut->setSelection(0, selected ? static_cast<int>(cut->text().size()) : 0);
+        Q_EMIT cut->customContextMenuRequested(QPoint(2, 2));
+        auto* menu = cut->findChild<QMenu*>();
+        ASSERT_NE(menu, nullptr);
+        menu->actions()[0]->trigger();
+        EXPECT_EQ(QApplication::clipboard()->text(), key);
+        delete menu;
+    }
+
+    // A new value of the cut cell: its tool tip follows.
+    const QString other = QStringLiteral("v=spf1 ") + QString(300, QLatin1Char('a'));
+    apply(change(ActionType::SetText, WidgetType::Label, longId, [&](Action& a) { a.Text = other.toStdString(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cut->text().endsWith(QChar(0x2026)); }));
+    tip.setHtml(cut->toolTip());
+    EXPECT_EQ(tip.toPlainText(), other);
+
+    window->resize(4000, 400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cut->text() == other; })) << "whole with room for it";
+    EXPECT_TRUE(cut->toolTip().isEmpty());
 }
 
 TEST_F(Builder, ChangeRecordsChangeTheWidget) {

@@ -7,6 +7,8 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "eliding_label.hpp"
+
 namespace vistrel {
 
 GridColumns::GridColumns(QWidget* grid, QGridLayout* layout) : QObject(grid), grid_(grid), layout_(layout) {
@@ -17,6 +19,10 @@ void GridColumns::placed(QWidget* w, int row, int column) {
     if (row == 0) {
         // Its size and place are the header copy's.
         w->installEventFilter(this);
+    } else if (auto* cell = dynamic_cast<ElidingLabel*>(w)) {
+        // A cell gives up what its column cannot have: the grid is never
+        // wider than the window offers, whatever a value holds.
+        cell->setEliding(true);
     }
     if (const auto* label = qobject_cast<const QLabel*>(w)) {
         textChanged(label, row, column);
@@ -34,7 +40,7 @@ void GridColumns::textChanged(const QLabel* label, int row, int column) {
     if (longest_.size() <= col) {
         longest_.resize(col + 1, 0);
     }
-    longest_[col] = std::max(longest_[col], label->text().size());
+    longest_[col] = std::max(longest_[col], fullText(*label).size());
     if (stretched_ == column) {
         return;
     }

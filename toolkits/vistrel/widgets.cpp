@@ -7,6 +7,8 @@
 #include <QString>
 #include <QTextDocument>
 
+#include "eliding_label.hpp"
+
 namespace vistrel {
 
 using gui::WidgetType;
@@ -25,21 +27,23 @@ QString plainToolTip(const std::string& s) {
     return s.empty() ? QString() : Qt::convertFromPlainText(qs(s), Qt::WhiteSpaceNormal);
 }
 
-QLabel* plainLabel(const std::string& s) {
-    auto* l = new QLabel;
-    l->setTextFormat(Qt::PlainText);
+ElidingLabel* plainLabel(const std::string& s) {
+    auto* l = new ElidingLabel;
     // A value in the records grid can be selected and copied; by the mouse
     // only, so labels stay out of the Tab order.
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    l->setText(qs(s));
+    l->setFullText(qs(s));
     // Its menu's Copy takes the selection, or the whole text when nothing is
-    // selected: one right-click copies a value.
+    // selected (or the selection runs into the cut of a long value): one
+    // right-click copies a value.
     l->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(l, &QLabel::customContextMenuRequested, l, [l](const QPoint& at) {
         auto* menu = new QMenu(l);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->addAction(QStringLiteral("Copy"), l, [l] {
-            QGuiApplication::clipboard()->setText(l->hasSelectedText() ? l->selectedText() : l->text());
+            const bool part = l->hasSelectedText() &&
+                              !(l->isElided() && l->selectedText().contains(QChar(0x2026)));
+            QGuiApplication::clipboard()->setText(part ? l->selectedText() : l->fullText());
         });
         menu->popup(l->mapToGlobal(at));
     });
