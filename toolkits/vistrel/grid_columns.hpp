@@ -26,6 +26,10 @@ public:
     void placed(QWidget* w, int row, int column);
     // A label in (row, column) has new text.
     void textChanged(const QLabel* label, int row, int column);
+    // The layout's spacing was set: a table keeps twice the gap between
+    // its columns as between its rows, so columns of short texts ("Off",
+    // "3600") read apart.
+    void spacingChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* ev) override;

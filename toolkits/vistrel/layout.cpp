@@ -137,6 +137,9 @@ void setPadding(Entry& e, bool on) {
     // The style answers -1 when it leaves spacing to the widgets.
     const int s = on ? std::max(6, e.widget->style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing)) : 0;
     l->setSpacing(s);
+    if (e.columns != nullptr) {
+        e.columns->spacingChanged();
+    }
 }
 
 void setExpand(Entry& e) {
