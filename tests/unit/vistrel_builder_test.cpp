@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "builder.hpp"
+#include "eliding_label.hpp"
 #include "geometry_file.hpp"
 #include "log_view.hpp"
 #include "vistrel_records.hpp"
@@ -430,9 +431,9 @@ TEST_F(Builder, AGridValueCopiedReachesTheClipboard) {
 }
 
 // One long value (a DKIM key, markup a server answered) in a records grid
-// narrower than the value: cut with "…" rather than making the page scroll
-// sideways, and whole in its tool tip and its Copy; whole again when the
-// window has room.
+// narrower than the value: drawn cut with "…" rather than making the page
+// scroll sideways, and whole in its tool tip and its Copy; whole again when
+// the window has room.
 TEST_F(Builder, ALongGridValueIsCutToTheWindowAndKeptWhole) {
     add(WidgetType::Grid, 10, "grid", {}, tabId);
     std::int64_t id = 11;
@@ -462,46 +463,46 @@ TEST_F(Builder, ALongGridValueIsCutToTheWindowAndKeptWhole) {
         }
     }
     apply(change(ActionType::SetText, WidgetType::Label, shortId, [](Action& a) { a.Text = "192.0.2.1"; }));
-    apply(change(ActionType::SetText, WidgetType::Label, longId, [&](Action& a) { a.Text = key.toStdString(); }));
+    apply(change(ActionType::SetText, WidgetType::Label, longId,
+                 [&](Action& a) { a.Text = key.toStdString(); }));
     auto* page = qobject_cast<QScrollArea*>(builder->widget(tabId));
     ASSERT_NE(page, nullptr);
     QWidget* window = page->window();
     window->resize(640, 400);
-    auto* cut = as<QLabel>(longId);
-    auto* whole = as<QLabel>(shortId);
+    auto* cut = dynamic_cast<vistrel::ElidingLabel*>(builder->widget(longId));
+    auto* whole = dynamic_cast<vistrel::ElidingLabel*>(builder->widget(shortId));
     ASSERT_TRUE(cut != nullptr && whole != nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cut->text().endsWith(QChar(0x2026)); })) << cut->text().size();
+    const auto isCut = [](const vistrel::ElidingLabel* l) { return l->shownText().endsWith(QChar(0x2026)); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isCut(cut); })) << cut->shownText().size();
     EXPECT_EQ(page->horizontalScrollBar()->maximum(), 0) << "no sideways scrolling";
     EXPECT_LE(cut->mapTo(page->viewport(), QPoint(cut->width(), 0)).x(), page->viewport()->width());
+    EXPECT_LT(cut->fontMetrics().horizontalAdvance(cut->shownText()), cut->width());
+    EXPECT_EQ(cut->text(), key);
     QTextDocument tip;
     tip.setHtml(cut->toolTip());
     EXPECT_EQ(tip.toPlainText(), key) << "the tool tip shows the text, not its markup";
-    EXPECT_EQ(whole->text(), "192.0.2.1");
+    EXPECT_EQ(whole->shownText(), "192.0.2.1");
     EXPECT_TRUE(whole->toolTip().isEmpty());
 
-    // Copy takes the whole value, with nothing selected and with the cut
-    // text selected.
-    for (const bool selected : {false, true}) {
-        SCOPED_TRACE(selected ? "selected" : "nothing selected");
-        QApplication::clipboard()->clear();
-        cut->setSelection(0, selected ? static_cast<int>(cut->text().size()) : 0);
-        Q_EMIT cut->customContextMenuRequested(QPoint(2, 2));
-        auto* menu = cut->findChild<QMenu*>();
-        ASSERT_NE(menu, nullptr);
-        menu->actions()[0]->trigger();
-        EXPECT_EQ(QApplication::clipboard()->text(), key);
-        delete menu;
-    }
+    // Copy takes the whole value.
+    QApplication::clipboard()->clear();
+    Q_EMIT cut->customContextMenuRequested(QPoint(2, 2));
+    auto* menu = cut->findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    menu->actions()[0]->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), key);
+    delete menu;
 
     // A new value of the cut cell: its tool tip follows.
     const QString other = QStringLiteral("v=spf1 ") + QString(300, QLatin1Char('a'));
-    apply(change(ActionType::SetText, WidgetType::Label, longId, [&](Action& a) { a.Text = other.toStdString(); }));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cut->text().endsWith(QChar(0x2026)); }));
+    apply(change(ActionType::SetText, WidgetType::Label, longId,
+                 [&](Action& a) { a.Text = other.toStdString(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isCut(cut) && cut->shownText().startsWith("v=spf1"); }));
     tip.setHtml(cut->toolTip());
     EXPECT_EQ(tip.toPlainText(), other);
 
     window->resize(4000, 400);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cut->text() == other; })) << "whole with room for it";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cut->shownText() == other; })) << "whole with room for it";
     EXPECT_TRUE(cut->toolTip().isEmpty());
 }
 

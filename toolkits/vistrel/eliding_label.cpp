@@ -1,7 +1,12 @@
 #include "eliding_label.hpp"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFontMetrics>
+#include <QPainter>
 #include <QResizeEvent>
+#include <QStringList>
+#include <QStyle>
 #include <QTextDocument>
 #include <algorithm>
 
@@ -13,16 +18,23 @@ namespace {
 // not claim the whole screen for a window's first size.
 constexpr int fewestCharacters = 8;
 constexpr int mostCharacters = 80;
+
+const QEvent::Type fitEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
 }  // namespace
 
 ElidingLabel::ElidingLabel() { setTextFormat(Qt::PlainText); }
 
 void ElidingLabel::setFullText(const QString& text) {
-    full_ = text;
-    QLabel::setText(full_);
-    if (eliding_) {
-        fullHint_ = QLabel::sizeHint();
-        fit();
+    if (text == this->text()) {
+        return;
+    }
+    QLabel::setText(text);
+    // Fitted once the layout has given the label its width for the new
+    // text (its hint is measured then, not twice): a posted event comes
+    // after the layout's.
+    if (eliding_ && !fitPending_) {
+        fitPending_ = true;
+        QCoreApplication::postEvent(this, new QEvent(fitEvent));
     }
 }
 
@@ -31,58 +43,95 @@ void ElidingLabel::setEliding(bool on) {
         return;
     }
     eliding_ = on;
-    setFullText(full_);
-    if (!on) {
+    if (on) {
+        fit();
+    } else if (elided_) {
         elided_ = false;
+        tipFor_ = QString();
         setToolTip(QString());
     }
     updateGeometry();
 }
 
 QSize ElidingLabel::sizeHint() const {
+    const QSize whole = QLabel::sizeHint();
     if (!eliding_) {
-        return QLabel::sizeHint();
+        return whole;
     }
-    const int most = fontMetrics().averageCharWidth() * mostCharacters;
-    return {std::min(fullHint_.width(), most), fullHint_.height()};
+    return {std::min(whole.width(), fontMetrics().averageCharWidth() * mostCharacters), whole.height()};
 }
 
 QSize ElidingLabel::minimumSizeHint() const {
     if (!eliding_) {
         return QLabel::minimumSizeHint();
     }
-    const int fewest = fontMetrics().averageCharWidth() * fewestCharacters;
-    return {std::min(fullHint_.width(), fewest), fullHint_.height()};
+    const QSize whole = QLabel::sizeHint();
+    return {std::min(whole.width(), fontMetrics().averageCharWidth() * fewestCharacters), whole.height()};
+}
+
+bool ElidingLabel::event(QEvent* ev) {
+    if (ev->type() != fitEvent) {
+        return QLabel::event(ev);
+    }
+    fitPending_ = false;
+    if (eliding_) {
+        fit();
+    }
+    return true;
 }
 
 void ElidingLabel::resizeEvent(QResizeEvent* ev) {
     QLabel::resizeEvent(ev);
-    if (eliding_) {
+    if (eliding_ && ev->size().width() != ev->oldSize().width()) {
         fit();
     }
 }
 
 void ElidingLabel::fit() {
-    // The whole text when it fits; cut with "…" when not.
-    const int room = contentsRect().width() - 2 * margin() - std::max(indent(), 0);
-    const QString shown =
-        fullHint_.width() > width() ? fontMetrics().elidedText(full_, Qt::ElideRight, room) : full_;
-    if (shown != text()) {
-        QLabel::setText(shown);
+    // The label's own hint is the whole text's size (cached by QLabel).
+    const bool cut = QLabel::sizeHint().width() > width();
+    if (cut) {
+        const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+        QStringList lines = text().split(QLatin1Char('\n'));
+        for (QString& line : lines) {
+            line = fontMetrics().elidedText(line, Qt::ElideRight, room.width() - std::max(indent(), 0));
+        }
+        QString drawn = lines.join(QLatin1Char('\n'));
+        if (drawn != cut_) {
+            cut_ = std::move(drawn);
+            update();
+        }
     }
-    elided_ = shown != full_;
-    // Read as rich text when it looks like markup: escaped.
-    const QString tip = elided_ ? Qt::convertFromPlainText(full_, Qt::WhiteSpaceNormal) : QString();
-    if (tip != toolTip()) {
-        setToolTip(tip);
+    if (cut != elided_) {
+        elided_ = cut;
+        update();
+    }
+    // Read as rich text when it looks like markup: escaped. Made once per
+    // text, not per resize.
+    if (cut && tipFor_ != text()) {
+        tipFor_ = text();
+        setToolTip(Qt::convertFromPlainText(tipFor_, Qt::WhiteSpaceNormal));
+    } else if (!cut && !tipFor_.isNull()) {
+        tipFor_ = QString();
+        setToolTip(QString());
     }
 }
 
-QString fullText(const QLabel& label) {
-    if (const auto* e = dynamic_cast<const ElidingLabel*>(&label)) {
-        return e->fullText();
+void ElidingLabel::paintEvent(QPaintEvent* ev) {
+    // A selection is drawn by the label itself, over the whole text (the cut
+    // keeps the start of each line where it was, so what the mouse went
+    // over is what is selected).
+    if (!elided_ || hasSelectedText()) {
+        QLabel::paintEvent(ev);
+        return;
     }
-    return label.text();
+    QPainter painter(this);
+    drawFrame(&painter);
+    QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    room.setLeft(room.left() + std::max(indent(), 0));
+    style()->drawItemText(&painter, room,
+                          static_cast<int>(QStyle::visualAlignment(layoutDirection(), alignment())),
+                          palette(), isEnabled(), cut_, foregroundRole());
 }
 
 }  // namespace vistrel

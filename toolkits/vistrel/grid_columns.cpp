@@ -55,7 +55,7 @@ void GridColumns::textChanged(const QLabel* label, int row, int column) {
     if (longest_.size() <= col) {
         longest_.resize(col + 1, 0);
     }
-    longest_[col] = std::max(longest_[col], fullText(*label).size());
+    longest_[col] = std::max(longest_[col], label->text().size());
     if (stretched_ == column) {
         return;
     }

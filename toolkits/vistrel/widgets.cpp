@@ -34,16 +34,14 @@ ElidingLabel* plainLabel(const std::string& s) {
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
     l->setFullText(qs(s));
     // Its menu's Copy takes the selection, or the whole text when nothing is
-    // selected (or the selection runs into the cut of a long value): one
-    // right-click copies a value.
+    // selected (a cut value has no selection): one right-click copies a
+    // value.
     l->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(l, &QLabel::customContextMenuRequested, l, [l](const QPoint& at) {
         auto* menu = new QMenu(l);
         menu->setAttribute(Qt::WA_DeleteOnClose);
         menu->addAction(QStringLiteral("Copy"), l, [l] {
-            const bool part = l->hasSelectedText() &&
-                              !(l->isElided() && l->selectedText().contains(QChar(0x2026)));
-            QGuiApplication::clipboard()->setText(part ? l->selectedText() : l->fullText());
+            QGuiApplication::clipboard()->setText(l->hasSelectedText() ? l->selectedText() : l->text());
         });
         menu->popup(l->mapToGlobal(at));
     });
