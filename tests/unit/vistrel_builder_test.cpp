@@ -506,6 +506,37 @@ TEST_F(Builder, ALongGridValueIsCutToTheWindowAndKeptWhole) {
     EXPECT_TRUE(cut->toolTip().isEmpty());
 }
 
+// A zone's records arriving row by row, after the window's first show: the
+// window neither moves nor resizes, and the values' column takes no more
+// than the window offers.
+TEST_F(Builder, TheWindowKeepsItsFirstGeometryWhileRowsArrive) {
+    QWidget* window = builder->widget(windowId);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QRect first = window->geometry();
+    add(WidgetType::Grid, 10, "grid", {}, tabId);
+    std::int64_t id = 11;
+    auto cell = [&](int w, int h, const std::string& text) {
+        add(
+            WidgetType::Label, id++, text,
+            [&](Action& a) {
+                a.AtW = w;
+                a.AtH = h;
+            },
+            10);
+    };
+    for (int h = 1; h <= 251; ++h) {
+        cell(1, h, h == 1 ? "RR type" : "TXT");
+        cell(2, h, h == 1 ? "hostname" : "host" + std::to_string(h) + ".example.org");
+        cell(3, h, h == 1 ? "Value" : std::string(static_cast<std::size_t>(h), 'v'));
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(window->geometry(), first);
+    auto* page = qobject_cast<QScrollArea*>(builder->widget(tabId));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(page->verticalScrollBar()->maximum(), 0) << "the rows scroll instead";
+}
+
 TEST_F(Builder, ChangeRecordsChangeTheWidget) {
     struct Case {
         const char* what;
