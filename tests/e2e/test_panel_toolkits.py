@@ -121,7 +121,9 @@ def save(term, label="[ Save ]"):
 
 
 def test_konsel_user_path(sandbox, cf):
-    for term in konsel_path(sandbox, cf, 120, 64):
+    # A wide terminal: the captures show the panel at 200x60 (the 120x40 and
+    # 80x24 ones come from the tests below).
+    for term in konsel_path(sandbox, cf, 200, 60):
         term.wait_screen("[ cloudflare example.com ]", timeout=60 * SCALE)
         # The debug tab comes last: the drop-down has its entries by then.
         term.wait_screen(re.compile(r"Get Zones\s+Zones\s+debug"), timeout=60 * SCALE)
@@ -139,7 +141,10 @@ def test_konsel_user_path(sandbox, cf):
         focus(term, "Tab: example.com")
         term.keys("Enter")
         term.wait_screen('"v=spf1 mx -all"', timeout=30 * SCALE)  # the last row
-        screen = term.wait_screen("6 records", timeout=30 * SCALE)
+        # The status line's last word (not its "Loading … 0 of 6 records"),
+        # then the grid padded: the load's last change.
+        term.wait_screen(re.compile(r"^6 records\s*$", re.M), timeout=30 * SCALE)
+        screen = term.wait_screen(re.compile(r"│ RR type\s+hostname"), timeout=30 * SCALE)
         (shots_dir(sandbox) / "panel-konsel-zone.txt").write_text(screen)
 
         focus(term, "Button: New record")
@@ -280,7 +285,6 @@ def test_konsel_large_zone_reads_as_a_list(sandbox, cf):
         wait_until(lambda: rows() >= 20 or None, 60 * SCALE, "20 record rows with the log pane shown")
         term.keys("F4")
         wait_until(lambda: rows() >= 30 or None, 60 * SCALE, "30 record rows without the log pane")
-        (shots_dir(sandbox) / "panel-konsel-large-zone.txt").write_text(term.screen())
 
         # PgDn (from a Load button: the focus is in the grid) pages the rows
         # under a header that stays. A PgDn before the next rows came may
@@ -307,6 +311,10 @@ def test_konsel_large_zone_reads_as_a_list(sandbox, cf):
 
         screen = wait_until(found, 60 * SCALE, "host200 found")
         assert re.search(r"│RR type\s+hostname", screen), screen
+        # The capture: the whole zone in (the grid padded, its last change),
+        # scrolled to the match under the header.
+        screen = term.wait_screen(re.compile(r"│ RR type\s+hostname"), timeout=60 * SCALE)
+        (shots_dir(sandbox) / "panel-konsel-large-zone.txt").write_text(screen)
         term.keys("F10")
         assert term.wait_exit() == 0
         term.assert_restored()

@@ -60,6 +60,9 @@ def window_shot(display, title, path):
 # A record content is whatever the server answered: the grid must draw it as
 # its text, not as a red heading and a link (nor load what an <img> names).
 HOSTILE_TXT = '<h1 style="color:red">BIG RED</h1><a href="https://example.net/">click me</a><img src="/dev/zero">'
+# A value longer than any window is wide: cut in the grid, never a reason to
+# scroll sideways.
+DKIM_TXT = "v=DKIM1; k=rsa; p=MIIBIjANBgkqhkiG9w0BAQEFAAOCAQ8AMIIBCgKCAQEA" + "x7Qb3kPq9Zr2mVd5tLw8NcYf" * 16 + "IDAQAB"
 
 
 def add_record(cf, zone_id, record):
@@ -129,6 +132,7 @@ def test_vistrel_user_path(sandbox, cf, display):
     click = lambda name: display.click(*widget(name).centre)
     shots = shots_dir(sandbox)
     add_record(cf, ZONE_ID, {"type": "TXT", "name": "html.example.com", "content": HOSTILE_TXT, "ttl": 1})
+    add_record(cf, ZONE_ID, {"type": "TXT", "name": "sel._domainkey.example.com", "content": DKIM_TXT, "ttl": 1})
     seeded = len(cf.api_requests())
 
     def press(name):
@@ -144,19 +148,22 @@ def test_vistrel_user_path(sandbox, cf, display):
     before = windows()
     click("Load Cloudflare DNS zonefile")
     p.wait_for_line(re.compile(r"^getZonefile\(\) worked \{\[\{"))
-    wait_until(lambda: len(geometry.named("Load")) == 7 or None, what="seven rows")
+    wait_until(lambda: len(geometry.named("Load")) == 8 or None, what="eight rows")
     click("example.com")
     widget("New record")
     # Rows arriving scroll: no window moved or changed its size.
     assert windows() == before
     window_shot(display, TITLE, shots / "panel-vistrel-records.png")
     # Drawn as its literal text: as wide as that text is, not as the few
-    # words rich text would leave of it.
-    # The window keeps its size, so the cell runs on out of view: measured
-    # to the next column, the rows' Load buttons.
+    # words rich text would leave of it. Measured to the next column, the
+    # rows' Load buttons.
     cell = min(geometry.named("Value"), key=lambda w: w.x)
-    load = min(geometry.named("Load"), key=lambda w: w.x)
-    assert load.x - cell.x >= 4 * len(HOSTILE_TXT), (cell, load)
+    loads = geometry.named("Load")
+    assert min(w.x for w in loads) - cell.x >= 4 * len(HOSTILE_TXT), (cell, loads)
+    # The DKIM key is cut: every row's Load button is whole inside the
+    # window, nothing pushed out to a sideways scroll.
+    main = next(w for w in geometry.named(TITLE) if w.kind == "Window" and w.shown)
+    assert all(w.shown and w.w == loads[0].w and w.x + w.w <= main.x + main.w for w in loads), loads
 
     click("New record")
     dialog = "cloudflare example.com API"
@@ -226,6 +233,7 @@ def test_vistrel_at_double_scale(sandbox, cf, display):
     """QT_SCALE_FACTOR=2 on the 1600x1000 screen: the main window and the
     zone's dialog are all inside the screen."""
     p, geometry = start_panel(sandbox, cf, display, scale=2)
+    add_record(cf, ZONE_ID, {"type": "TXT", "name": "sel._domainkey.example.com", "content": DKIM_TXT, "ttl": 1})
     click = lambda name: display.click(*geometry.reveal(display, name, p).centre)
     open_zone(display, geometry, p)
     click("Load Cloudflare DNS zonefile")
@@ -242,6 +250,19 @@ def test_vistrel_at_double_scale(sandbox, cf, display):
             click("New record")
         return len(windows()) > alone
 
+    # The records at double scale, once they are all in: "New record" is
+    # enabled then, its caption drawn black rather than grey.
+    wait_until(lambda: len(geometry.named("Load")) == 7 or None, what="seven rows")
+
+    def enabled():
+        x, y, width, height = geometry.reveal(display, "New record", p).box
+        raw = sandbox.root / "crop.rgb"
+        display.tool("import", "-window", "root", "-crop", f"{width}x{height}+{x}+{y}", "+repage", f"rgb:{raw}")
+        data = raw.read_bytes()
+        return any(max(data[i:i + 3]) < 64 for i in range(0, len(data) - 2, 3)) or None
+
+    wait_until(enabled, what="New record enabled", interval=0.2)
+    window_shot(display, TITLE, shots_dir(sandbox) / "panel-vistrel-records-scale2.png")
     wait_until(opened, what="the dialog", interval=0.5)
     geometry.reveal(display, "Delete", p)  # the dialog's last widget
     dialog = "cloudflare example.com API"

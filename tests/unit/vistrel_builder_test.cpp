@@ -18,6 +18,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
@@ -30,6 +31,7 @@
 #include <vector>
 
 #include "builder.hpp"
+#include "eliding_label.hpp"
 #include "geometry_file.hpp"
 #include "log_view.hpp"
 #include "vistrel_records.hpp"
@@ -213,7 +215,11 @@ TEST_F(Builder, WindowsAndTabs) {
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible()) << "shown once its first records were in";
     EXPECT_EQ(window->windowTitle(), "the window");
-    EXPECT_GE(window->width(), 480);
+    // Its tabs fill after it is shown and it keeps its first size: it
+    // starts with room for a table.
+    const QSize available = window->screen()->availableGeometry().size();
+    EXPECT_GE(window->width(), available.width() * 3 / 4);
+    EXPECT_GE(window->height(), available.height() * 3 / 4);
     auto* tabs = window->findChild<QTabWidget*>();
     ASSERT_NE(tabs, nullptr);
     ASSERT_EQ(tabs->count(), 1);
@@ -234,6 +240,7 @@ TEST_F(Builder, WindowsAndTabs) {
     EXPECT_TRUE(second->isWindow());
     EXPECT_TRUE(second->isVisible());
     EXPECT_NE(second->pos(), window->pos()) << "cascaded, not on top of the first";
+    EXPECT_LT(second->width(), window->width()) << "no tabs: fitted to its content";
     apply(change(ActionType::SetText, WidgetType::Window, 21, [](Action& a) { a.Text = "retitled"; }));
     EXPECT_EQ(second->windowTitle(), "retitled");
     apply(change(ActionType::Hide, WidgetType::Window, 21));
@@ -421,6 +428,113 @@ TEST_F(Builder, AGridValueCopiedReachesTheClipboard) {
     menu->actions()[0]->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), value);
     menu->close();
+}
+
+// One long value (a DKIM key, markup a server answered) in a records grid
+// narrower than the value: drawn cut with "…" rather than making the page
+// scroll sideways, and whole in its tool tip and its Copy; whole again when
+// the window has room.
+TEST_F(Builder, ALongGridValueIsCutToTheWindowAndKeptWhole) {
+    add(WidgetType::Grid, 10, "grid", {}, tabId);
+    std::int64_t id = 11;
+    auto cell = [&](int w, int h, const std::string& text) {
+        add(
+            WidgetType::Label, id++, text,
+            [&](Action& a) {
+                a.AtW = w;
+                a.AtH = h;
+            },
+            10);
+        return id - 1;
+    };
+    const std::vector<std::string> header{"RR type", "hostname", "Proxy", "TTL", "Value", "Save"};
+    for (int w = 1; w <= 6; ++w) {
+        cell(w, 1, header[static_cast<std::size_t>(w - 1)]);
+    }
+    const QString key = QStringLiteral("<b>v=DKIM1; k=rsa; p=") + QString(400, QLatin1Char('Q')) + "</b>";
+    std::int64_t shortId = 0;
+    std::int64_t longId = 0;
+    for (int h = 2; h <= 3; ++h) {
+        for (int w = 1; w <= 6; ++w) {
+            const std::int64_t made = cell(w, h, w == 5 ? "Value" : "x");
+            if (w == 5) {
+                (h == 2 ? shortId : longId) = made;
+            }
+        }
+    }
+    apply(change(ActionType::SetText, WidgetType::Label, shortId, [](Action& a) { a.Text = "192.0.2.1"; }));
+    apply(change(ActionType::SetText, WidgetType::Label, longId,
+                 [&](Action& a) { a.Text = key.toStdString(); }));
+    auto* page = qobject_cast<QScrollArea*>(builder->widget(tabId));
+    ASSERT_NE(page, nullptr);
+    QWidget* window = page->window();
+    window->resize(640, 400);
+    auto* cut = dynamic_cast<vistrel::ElidingLabel*>(builder->widget(longId));
+    auto* whole = dynamic_cast<vistrel::ElidingLabel*>(builder->widget(shortId));
+    ASSERT_TRUE(cut != nullptr && whole != nullptr);
+    const auto isCut = [](const vistrel::ElidingLabel* l) { return l->shownText().endsWith(QChar(0x2026)); };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isCut(cut); })) << cut->shownText().size();
+    EXPECT_EQ(page->horizontalScrollBar()->maximum(), 0) << "no sideways scrolling";
+    EXPECT_LE(cut->mapTo(page->viewport(), QPoint(cut->width(), 0)).x(), page->viewport()->width());
+    EXPECT_LT(cut->fontMetrics().horizontalAdvance(cut->shownText()), cut->width());
+    EXPECT_EQ(cut->text(), key);
+    QTextDocument tip;
+    tip.setHtml(cut->toolTip());
+    EXPECT_EQ(tip.toPlainText(), key) << "the tool tip shows the text, not its markup";
+    EXPECT_EQ(whole->shownText(), "192.0.2.1");
+    EXPECT_TRUE(whole->toolTip().isEmpty());
+
+    // Copy takes the whole value.
+    QApplication::clipboard()->clear();
+    Q_EMIT cut->customContextMenuRequested(QPoint(2, 2));
+    auto* menu = cut->findChild<QMenu*>();
+    ASSERT_NE(menu, nullptr);
+    menu->actions()[0]->trigger();
+    EXPECT_EQ(QApplication::clipboard()->text(), key);
+    delete menu;
+
+    // A new value of the cut cell: its tool tip follows.
+    const QString other = QStringLiteral("v=spf1 ") + QString(300, QLatin1Char('a'));
+    apply(change(ActionType::SetText, WidgetType::Label, longId,
+                 [&](Action& a) { a.Text = other.toStdString(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isCut(cut) && cut->shownText().startsWith("v=spf1"); }));
+    tip.setHtml(cut->toolTip());
+    EXPECT_EQ(tip.toPlainText(), other);
+
+    window->resize(4000, 400);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cut->shownText() == other; })) << "whole with room for it";
+    EXPECT_TRUE(cut->toolTip().isEmpty());
+}
+
+// A zone's records arriving row by row, after the window's first show: the
+// window neither moves nor resizes, and the values' column takes no more
+// than the window offers.
+TEST_F(Builder, TheWindowKeepsItsFirstGeometryWhileRowsArrive) {
+    QWidget* window = builder->widget(windowId);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    const QRect first = window->geometry();
+    add(WidgetType::Grid, 10, "grid", {}, tabId);
+    std::int64_t id = 11;
+    auto cell = [&](int w, int h, const std::string& text) {
+        add(
+            WidgetType::Label, id++, text,
+            [&](Action& a) {
+                a.AtW = w;
+                a.AtH = h;
+            },
+            10);
+    };
+    for (int h = 1; h <= 251; ++h) {
+        cell(1, h, h == 1 ? "RR type" : "TXT");
+        cell(2, h, h == 1 ? "hostname" : "host" + std::to_string(h) + ".example.org");
+        cell(3, h, h == 1 ? "Value" : std::string(static_cast<std::size_t>(h), 'v'));
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(window->geometry(), first);
+    auto* page = qobject_cast<QScrollArea*>(builder->widget(tabId));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(page->verticalScrollBar()->maximum(), 0) << "the rows scroll instead";
 }
 
 TEST_F(Builder, ChangeRecordsChangeTheWidget) {

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "eliding_label.hpp"
 #include "widgets.hpp"
 
 namespace vistrel {
@@ -62,7 +63,7 @@ void changeControl(Entry& e, const gui::Action& rec, Change change) {
         }
         case WidgetType::Label:
         case WidgetType::Image:
-            static_cast<QLabel*>(e.widget)->setText(qs(rec.Text));
+            static_cast<ElidingLabel*>(e.widget)->setFullText(qs(rec.Text));
             return;
         default:
             return;

@@ -7,7 +7,15 @@
 #include <QScrollBar>
 #include <algorithm>
 
+#include "eliding_label.hpp"
+
 namespace vistrel {
+
+namespace {
+// Two columns are a form of captions and fields, whose first row is a field
+// like the others; a table has more.
+constexpr int tableColumns = 3;
+}  // namespace
 
 GridColumns::GridColumns(QWidget* grid, QGridLayout* layout) : QObject(grid), grid_(grid), layout_(layout) {
     grid_->installEventFilter(this);
@@ -17,9 +25,22 @@ void GridColumns::placed(QWidget* w, int row, int column) {
     if (row == 0) {
         // Its size and place are the header copy's.
         w->installEventFilter(this);
+    } else if (auto* cell = dynamic_cast<ElidingLabel*>(w)) {
+        // A cell gives up what its column cannot have: the grid is never
+        // wider than the window offers, whatever a value holds.
+        cell->setEliding(true);
+    }
+    if (column == tableColumns - 1) {
+        spacingChanged();
     }
     if (const auto* label = qobject_cast<const QLabel*>(w)) {
         textChanged(label, row, column);
+    }
+}
+
+void GridColumns::spacingChanged() {
+    if (layout_->columnCount() >= tableColumns) {
+        layout_->setHorizontalSpacing(2 * std::max(layout_->verticalSpacing(), 0));
     }
 }
 
@@ -85,9 +106,6 @@ bool GridColumns::eventFilter(QObject* watched, QEvent* ev) {
 }
 
 void GridColumns::keepHeader() {
-    // Two columns are a form of captions and fields, whose first row is a
-    // field like the others; a table has more.
-    constexpr int tableColumns = 3;
     QScrollArea* area = layout_->columnCount() >= tableColumns ? page() : nullptr;
     if (area == nullptr || !grid_->isVisible()) {
         return;

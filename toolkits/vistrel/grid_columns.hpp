@@ -1,6 +1,7 @@
 // How a grid of labels (the records grid) sits on its page: every column at
 // the width of its content but the one with the longest texts (the values),
-// which takes the room left; and, in a table of three columns or more, its
+// which takes the room left; cells below the header cut with "…" what does
+// not fit; and, in a table of three columns or more, its
 // first row (the header) kept in view while the page scrolls past it. GUI
 // thread only.
 #pragma once
@@ -25,6 +26,10 @@ public:
     void placed(QWidget* w, int row, int column);
     // A label in (row, column) has new text.
     void textChanged(const QLabel* label, int row, int column);
+    // The layout's spacing was set: a table keeps twice the gap between
+    // its columns as between its rows, so columns of short texts ("Off",
+    // "3600") read apart.
+    void spacingChanged();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* ev) override;

@@ -7,6 +7,7 @@
 #include <QTabWidget>
 #include <algorithm>
 
+#include "eliding_label.hpp"
 #include "grid_columns.hpp"
 #include "widgets.hpp"
 #include "window.hpp"
@@ -99,8 +100,11 @@ bool place(Entry& parent, Entry& child, std::int64_t atW, std::int64_t atH) {
 }
 
 void unplace(Entry& child) {
-    child.inGrid = -1;
     QWidget* w = child.widget;
+    if (auto* cell = dynamic_cast<ElidingLabel*>(w); cell != nullptr && child.inGrid >= 0) {
+        cell->setEliding(false);  // out of the grid, whole again
+    }
+    child.inGrid = -1;
     if (w == nullptr || w->parentWidget() == nullptr || child.kind == WidgetType::Window) {
         return;
     }
@@ -133,6 +137,9 @@ void setPadding(Entry& e, bool on) {
     // The style answers -1 when it leaves spacing to the widgets.
     const int s = on ? std::max(6, e.widget->style()->pixelMetric(QStyle::PM_LayoutHorizontalSpacing)) : 0;
     l->setSpacing(s);
+    if (e.columns != nullptr) {
+        e.columns->spacingChanged();
+    }
 }
 
 void setExpand(Entry& e) {

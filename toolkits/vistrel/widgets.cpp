@@ -7,6 +7,8 @@
 #include <QString>
 #include <QTextDocument>
 
+#include "eliding_label.hpp"
+
 namespace vistrel {
 
 using gui::WidgetType;
@@ -25,15 +27,15 @@ QString plainToolTip(const std::string& s) {
     return s.empty() ? QString() : Qt::convertFromPlainText(qs(s), Qt::WhiteSpaceNormal);
 }
 
-QLabel* plainLabel(const std::string& s) {
-    auto* l = new QLabel;
-    l->setTextFormat(Qt::PlainText);
+ElidingLabel* plainLabel(const std::string& s) {
+    auto* l = new ElidingLabel;
     // A value in the records grid can be selected and copied; by the mouse
     // only, so labels stay out of the Tab order.
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    l->setText(qs(s));
+    l->setFullText(qs(s));
     // Its menu's Copy takes the selection, or the whole text when nothing is
-    // selected: one right-click copies a value.
+    // selected (a cut value has no selection): one right-click copies a
+    // value.
     l->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(l, &QLabel::customContextMenuRequested, l, [l](const QPoint& at) {
         auto* menu = new QMenu(l);

@@ -12,10 +12,11 @@
 #include "event_sink.hpp"
 #include "gui/toolkit/widget.hpp"
 
-class QLabel;
 class QString;
 
 namespace vistrel {
+
+class ElidingLabel;
 
 // What the widgets need from the rest of the toolkit. Lives as long as the
 // Builder; GUI thread only.
@@ -69,7 +70,7 @@ QString plainWindowTitle(const std::string& s);
 // Tool tips, which Qt reads as rich text when they look like it: escaped.
 QString plainToolTip(const std::string& s);
 // A label that never guesses rich text (which would also load what an
-// <img> names).
-QLabel* plainLabel(const std::string& s);
+// <img> names); an ElidingLabel, not eliding until a grid asks it to.
+ElidingLabel* plainLabel(const std::string& s);
 
 }  // namespace vistrel

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTabWidget>
 #include <algorithm>
 
 namespace vistrel {
@@ -77,8 +78,16 @@ QSize Window::wanted() const {
     hint += extra;
     const QScreen* s = screen() != nullptr ? screen() : QGuiApplication::primaryScreen();
     const QRect area = s != nullptr ? s->availableGeometry() : QRect(0, 0, 1024, 768);
-    return {std::clamp(hint.width() + 32, 480, area.width() * 9 / 10),
-            std::clamp(hint.height() + 32, 320, area.height() * 9 / 10)};
+    QSize least(480, 320);
+    if (findChild<QTabWidget*>() != nullptr) {
+        // Tabs are filled after the window is shown (a zone's records grid
+        // comes with its tab, row by row) and the size is kept from then on:
+        // a tabbed window starts with room for a table, not just for the
+        // form it holds at first.
+        least = least.expandedTo(area.size() * 3 / 4);
+    }
+    return {std::clamp(hint.width() + 32, least.width(), area.width() * 9 / 10),
+            std::clamp(hint.height() + 32, least.height(), area.height() * 9 / 10)};
 }
 
 void Window::firstShow() {
