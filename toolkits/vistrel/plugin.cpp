@@ -10,13 +10,13 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <mutex>
 #include <string>
 
 #include "builder.hpp"
 #include "event_sender.hpp"
 #include "gui/toolkit/entry.hpp"
+#include "gui/toolkit/plugin.hpp"
 #include "gui_thread.hpp"
 #include "pump.hpp"
 #include "stderr_tee.hpp"
@@ -25,8 +25,6 @@ namespace {
 
 using vistrel::Builder;
 
-// Room for bursts, so the library's sends rarely wait for a thread switch.
-constexpr std::size_t actionCapacity = 1024;
 // What the log view may hold back while the GUI thread is busy.
 constexpr std::size_t pendingLogLimit = 4 << 20;
 
@@ -39,7 +37,7 @@ gui::ActionQueue* pluginChannel() {
             std::fprintf(stderr, "vistrel: cannot start: %s\n", why.c_str());
             return nullptr;
         }
-        return new gui::ActionQueue(actionCapacity);
+        return gui::plugin::newActionQueue();
     }();
     return queue;
 }
@@ -109,7 +107,7 @@ void start(gui::ActionQueue* guiChan) {
     std::string why;
     if (!vistrel::displayReachable(&why)) {
         std::fprintf(stderr, "vistrel: cannot start: %s; its records are dropped\n", why.c_str());
-        vistrel::startDrain(actions);
+        gui::plugin::startDiscarding("vistrel-drain", actions);
         return;
     }
     tee.store(vistrel::StderrTee::start(toLogView));
@@ -123,7 +121,7 @@ void start(gui::ActionQueue* guiChan) {
     vistrel::armExitGuard(atExit);
     if (builder == nullptr) {
         std::fprintf(stderr, "vistrel: cannot start: the GUI did not get ready; its records are dropped\n");
-        vistrel::startDrain(actions);
+        gui::plugin::startDiscarding("vistrel-drain", actions);
         return;
     }
     {
@@ -135,16 +133,9 @@ void start(gui::ActionQueue* guiChan) {
     vistrel::startPump(actions, builder);
 }
 
-void callback(gui::ActionQueue* guiChan) {
-    static std::once_flag once;
-    try {
-        std::call_once(once, start, guiChan);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "vistrel: cannot start: %s\n", e.what());
-    }
-}
+constexpr char toolkitName[] = "vistrel";
 
 }  // namespace
 
-GUI_EXPORT_CALLBACK(callback);
+GUI_EXPORT_CALLBACK((gui::plugin::startOnce<toolkitName, start>));
 GUI_EXPORT_PLUGIN_CHANNEL(pluginChannel);
