@@ -30,10 +30,7 @@ struct Setup {
 
     explicit Setup(int count) {
         ui.resize(120, 40);
-        tree.apply(add(WidgetType::Root, 0, 0, "root"));
-        tree.apply(add(WidgetType::Flag, 1, 0, "flag"));
-        tree.apply(add(WidgetType::Stdout, 2, 0, "stdout"));
-        tree.apply(add(WidgetType::Window, 3, 0, "window"));
+        test_records::startTree([this](const gui::Action& a) { tree.apply(a); }, "window");
         tree.apply(add(WidgetType::Tab, 4, 3, "tab"));
         gui::Action box = add(WidgetType::Box, 5, 4, "tab box");
         box.B = false;
@@ -129,10 +126,7 @@ struct Zone {
 
     Zone() {
         ui.resize(120, 40);
-        tree.apply(add(WidgetType::Root, 0, 0, "root"));
-        tree.apply(add(WidgetType::Flag, 1, 0, "flag"));
-        tree.apply(add(WidgetType::Stdout, 2, 0, "stdout"));
-        tree.apply(add(WidgetType::Window, 3, 0, "window"));
+        test_records::startTree([this](const gui::Action& a) { tree.apply(a); }, "window");
         tree.apply(add(WidgetType::Tab, 4, 3, "example.com"));
         tree.apply(add(WidgetType::Group, 5, 4, "more zoneID = 6bdf29954954a6c635fdd7d3ffaa2b24"));
         tree.apply(add(WidgetType::Grid, 6, 5, "gridnuts"));

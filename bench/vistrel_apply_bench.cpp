@@ -161,10 +161,9 @@ void changes(benchmark::State& state, bool layout) {
         for (int i = 0; i < perBatch; ++i) {
             const bool label = random() % 2 == 0;
             const auto& ids = label ? t.labels : t.entries;
-            Action a =
-                test_records::with(label ? ActionType::SetText : ActionType::Set,
-                                   test_records::add(label ? WidgetType::Label : WidgetType::Textbox,
-                                                     ids[random() % ids.size()], 0));
+            Action a = test_records::with(label ? ActionType::SetText : ActionType::Set,
+                                          test_records::add(label ? WidgetType::Label : WidgetType::Textbox,
+                                                            ids[random() % ids.size()], 0));
             a.X = label ? 0 : 1;
             a.Text = a.S = "changed " + std::to_string(round++);
             b.apply(a);

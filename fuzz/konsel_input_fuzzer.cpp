@@ -54,7 +54,11 @@ private:
 bool validUtf8(std::string_view s) {
     for (std::size_t i = 0; i < s.size();) {
         const auto c = static_cast<unsigned char>(s[i]);
-        const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        const std::size_t n = c < 0x80           ? 1
+                              : (c >> 5) == 0x6  ? 2
+                              : (c >> 4) == 0xE  ? 3
+                              : (c >> 3) == 0x1E ? 4
+                                                 : 0;
         if (n == 0 || i + n > s.size()) {
             return false;
         }
@@ -81,10 +85,10 @@ bool onBoundary(std::string_view s, std::size_t pos) {
 
 Key nextKey(Input& in) {
     static constexpr KeyCode codes[] = {
-        KeyCode::Tab,      KeyCode::BackTab, KeyCode::Enter,     KeyCode::Escape,  KeyCode::Up,
-        KeyCode::Down,     KeyCode::Left,    KeyCode::Right,     KeyCode::Home,    KeyCode::End,
-        KeyCode::PageUp,   KeyCode::PageDown, KeyCode::Backspace, KeyCode::Delete, KeyCode::Windows,
-        KeyCode::ToggleLog, KeyCode::Close,  KeyCode::TabNumber,
+        KeyCode::Tab,       KeyCode::BackTab,  KeyCode::Enter,     KeyCode::Escape, KeyCode::Up,
+        KeyCode::Down,      KeyCode::Left,     KeyCode::Right,     KeyCode::Home,   KeyCode::End,
+        KeyCode::PageUp,    KeyCode::PageDown, KeyCode::Backspace, KeyCode::Delete, KeyCode::Windows,
+        KeyCode::ToggleLog, KeyCode::Close,    KeyCode::TabNumber,
     };
     const std::uint8_t b = in.byte();
     if (b < 128) {
@@ -92,8 +96,9 @@ Key nextKey(Input& in) {
         if (b < 96) {
             return {KeyCode::Char, static_cast<char32_t>(0x20 + b)};
         }
-        char32_t c = (static_cast<char32_t>(in.byte()) << 16 | static_cast<char32_t>(in.byte()) << 8 | in.byte()) %
-                     0x110000;
+        char32_t c =
+            (static_cast<char32_t>(in.byte()) << 16 | static_cast<char32_t>(in.byte()) << 8 | in.byte()) %
+            0x110000;
         if (c >= 0xD800 && c <= 0xDFFF) {
             c += 0x800;  // not a character; the next ones are
         }
@@ -111,10 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     konsel::LogLines log;
     konsel::Controller ui(tree, log);
     ui.resize(40, 14);
-    tree.apply(add(WidgetType::Root, 0, 0, "guiBinaryTree"));
-    tree.apply(add(WidgetType::Flag, 1, 0, "flag"));
-    tree.apply(add(WidgetType::Stdout, 2, 0, "stdout"));
-    tree.apply(add(WidgetType::Window, 3, 0, "main"));
+    test_records::startTree([&tree](const gui::Action& a) { tree.apply(a); });
     tree.apply(add(WidgetType::Box, 4, 3, "down"));
     gui::Action line = add(WidgetType::Textbox, 5, 4, "line", in.value());
     line.X = 1;
@@ -135,7 +137,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Keys may bring back the library's text or pick a choice.
         const konsel::Widget& w = *tree.find(id);
         valid[id] = validUtf8(w.S) && validUtf8(w.text) &&
-                    std::all_of(w.choices.begin(), w.choices.end(), [](const std::string& c) { return validUtf8(c); });
+                    std::all_of(w.choices.begin(), w.choices.end(),
+                                [](const std::string& c) { return validUtf8(c); });
     }
     for (int steps = 0; !in.empty() && steps < 256; ++steps) {
         const std::uint8_t b = in.byte();
@@ -149,8 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         ui.render(canvas);
         for (konsel::Id id = firstEdit; id <= lastEdit; ++id) {
             const konsel::Widget& w = *tree.find(id);
-            const bool broken = w.cursor > w.S.size() ||
-                                (valid[id] && (!validUtf8(w.S) || !onBoundary(w.S, w.cursor)));
+            const bool broken =
+                w.cursor > w.S.size() || (valid[id] && (!validUtf8(w.S) || !onBoundary(w.S, w.cursor)));
             if (broken) {
                 std::fprintf(stderr, "widget %lld: cursor %zu in %zu bytes, value %s\n",
                              static_cast<long long>(id), w.cursor, w.S.size(), w.S.c_str());

@@ -3,13 +3,12 @@
 // apart. Every answer must be "ok", "error ..." or one line of JSON that
 // never shows the password entry's value, and an event must name the widget
 // the command named.
-#include <nlohmann/json.hpp>
-
 #include <charconv>
 #include <cstddef>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
@@ -39,7 +38,8 @@ bool masked(const nlohmann::json& text) {
 }
 
 [[noreturn]] void fail(std::string_view line, const std::string& answer) {
-    std::fprintf(stderr, "command %.*s\nanswer %s\n", static_cast<int>(line.size()), line.data(), answer.c_str());
+    std::fprintf(stderr, "command %.*s\nanswer %s\n", static_cast<int>(line.size()), line.data(),
+                 answer.c_str());
     std::abort();
 }
 

@@ -112,11 +112,12 @@ private:
 // that thread may be waiting for it. wake must not wait.
 template <class Wake>
 void startReaderInto(const char* name, ActionQueue* actions, Inbox& inbox, Wake wake) {
-    startReader(name, actions, actionCapacity, [&inbox, wake = std::move(wake)](std::vector<Action>& batch) mutable {
-        if (inbox.put(batch)) {
-            wake();
-        }
-    });
+    startReader(name, actions, actionCapacity,
+                [&inbox, wake = std::move(wake)](std::vector<Action>& batch) mutable {
+                    if (inbox.put(batch)) {
+                        wake();
+                    }
+                });
 }
 
 }  // namespace plugin

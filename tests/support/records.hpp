@@ -47,4 +47,14 @@ inline gui::Action with(gui::ActionType type, gui::Action snapshot) {
     return snapshot;
 }
 
+// Hands apply the nodes every tree starts with (the root, its "flag" and
+// "stdout"), then one window (id 3) under the root.
+template <class Sink>
+void startTree(Sink&& apply, const std::string& window = "main") {
+    apply(add(gui::WidgetType::Root, 0, 0, "guiBinaryTree"));
+    apply(add(gui::WidgetType::Flag, 1, 0, "flag"));
+    apply(add(gui::WidgetType::Stdout, 2, 0, "stdout"));
+    apply(add(gui::WidgetType::Window, 3, 0, window));
+}
+
 }  // namespace test_records

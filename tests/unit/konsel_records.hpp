@@ -1,4 +1,4 @@
-// The start of every tree the konsel unit tests build.
+// The record helpers under the names the konsel unit tests use.
 #pragma once
 
 #include "gui/toolkit/widget.hpp"
@@ -8,16 +8,7 @@ namespace konsel::test {
 
 using test_records::add;
 using test_records::record;
+using test_records::startTree;
 using test_records::with;
-
-// The fixed nodes every tree starts with, and one window (id 3) under the root.
-template <class Sink>
-void startTree(Sink&& apply) {
-    gui::Action root = add(gui::WidgetType::Root, 0, 0, "guiBinaryTree");
-    apply(root);
-    apply(add(gui::WidgetType::Flag, 1, 0, "flag"));
-    apply(add(gui::WidgetType::Stdout, 2, 0, "stdout"));
-    apply(add(gui::WidgetType::Window, 3, 0, "main"));
-}
 
 }  // namespace konsel::test

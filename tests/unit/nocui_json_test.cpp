@@ -75,13 +75,13 @@ TEST(PasswordMask, OneStarPerCharacterAndPerUnreadableByte) {
         {"\xf0\x9f\x94\x91x", "**"},             // a four-byte symbol
         {"\xff\xfe", "**"},                      // not UTF-8 at all
         {"a\x80\x80", "***"},                    // stray continuation bytes
-        {"\x80", "*"},                            // never empty for a typed byte
-        {"\xc3", "*"},                            // a sequence cut short
-        {"\xe2\x82", "**"},                       // each byte of a cut one
-        {"\xc0\xaf", "**"},                       // an overlong form
-        {"\xed\xa0\x80", "***"},                  // a surrogate
-        {"\xf4\x90\x80\x80", "****"},              // past U+10FFFF
-        {"\xe2\x82\xac\x82", "**"},                 // a euro sign, then a stray byte
+        {"\x80", "*"},                           // never empty for a typed byte
+        {"\xc3", "*"},                           // a sequence cut short
+        {"\xe2\x82", "**"},                      // each byte of a cut one
+        {"\xc0\xaf", "**"},                      // an overlong form
+        {"\xed\xa0\x80", "***"},                 // a surrogate
+        {"\xf4\x90\x80\x80", "****"},            // past U+10FFFF
+        {"\xe2\x82\xac\x82", "**"},              // a euro sign, then a stray byte
     };
     for (const auto& [clear, masked] : cases) {
         EXPECT_EQ(gui::passwordMask(clear), masked) << clear;

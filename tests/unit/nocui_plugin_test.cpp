@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "gui/toolkit/entry.hpp"
-#include "tests/unit/nocui_client.hpp"
 #include "tests/support/records.hpp"
+#include "tests/unit/nocui_client.hpp"
 
 namespace {
 
@@ -32,8 +32,8 @@ using gui::Action;
 using gui::ActionType;
 using gui::WidgetType;
 using nlohmann::json;
-using test_records::add;
 using nocui_test::Client;
+using test_records::add;
 using test_records::with;
 
 std::string fileText(const std::string& path) {

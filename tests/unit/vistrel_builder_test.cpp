@@ -46,10 +46,9 @@ public:
     std::vector<Action> events;
 };
 
-
 // Ids of the base tree every test starts from: a window with one tab whose
 // horizontal box holds the widgets under test.
-constexpr std::int64_t windowId = 3;
+constexpr std::int64_t windowId = 3;  // the window startTree makes
 constexpr std::int64_t tabId = 4;
 constexpr std::int64_t boxId = 5;
 
@@ -60,10 +59,7 @@ protected:
             std::make_unique<vistrel::Builder>(&sink, [this](const std::string& l) { lines.push_back(l); });
         builder->setSettleMs(0);
         apply(test_records::record(ActionType::InitToolkit, 0));
-        apply(test_records::add(WidgetType::Root, 0, 0, "guiBinaryTree"));
-        apply(test_records::add(WidgetType::Flag, 1, 0, "flag"));
-        apply(test_records::add(WidgetType::Stdout, 2, 0, "stdout"));
-        apply(test_records::add(WidgetType::Window, windowId, 0, "the window"));
+        test_records::startTree([this](const Action& a) { apply(a); }, "the window");
         apply(test_records::add(WidgetType::Tab, tabId, windowId, "the tab"));
         Action box = test_records::add(WidgetType::Box, boxId, tabId, "the tab box");
         box.B = true;

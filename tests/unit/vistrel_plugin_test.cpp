@@ -34,7 +34,6 @@ std::string fileText(const std::string& path) {
     return all.str();
 }
 
-
 // Polls until the file holds text; the toolkit works on threads of its own.
 bool waitForText(const std::string& path, const std::string& text) {
     for (int i = 0; i < 3000; ++i) {

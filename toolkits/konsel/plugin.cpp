@@ -6,10 +6,11 @@
 // Every orderly end (quick_exit through the library's Exit, the status-2
 // terminate path, exit) gives the terminal back through the handlers below;
 // the guard process covers the ends that run no handler.
+#include "gui/toolkit/plugin.hpp"
+
 #include <mutex>
 
 #include "gui/toolkit/entry.hpp"
-#include "gui/toolkit/plugin.hpp"
 #include "ui.hpp"
 
 namespace {

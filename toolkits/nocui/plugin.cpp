@@ -8,6 +8,8 @@
 // Threads: the reader takes records off the action queue and never waits for
 // anything but the next record; the log writer does the file I/O; the socket
 // threads answer commands and are the only ones that send events.
+#include "gui/toolkit/plugin.hpp"
+
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -27,7 +29,6 @@
 #include "commands.hpp"
 #include "control_socket.hpp"
 #include "gui/toolkit/entry.hpp"
-#include "gui/toolkit/plugin.hpp"
 #include "gui/toolkit/thread.hpp"
 #include "gui/toolkit/write_all.hpp"
 #include "mirror.hpp"

@@ -5,6 +5,8 @@
 // hands it to the builder as a queued call; the event sender, which alone
 // sends user events to the library's queue; the stderr tee, which copies
 // standard error to the terminal and to the log view.
+#include "gui/toolkit/plugin.hpp"
+
 #include <QMetaObject>
 #include <QString>
 #include <atomic>
@@ -16,7 +18,6 @@
 #include "builder.hpp"
 #include "event_sender.hpp"
 #include "gui/toolkit/entry.hpp"
-#include "gui/toolkit/plugin.hpp"
 #include "gui_thread.hpp"
 #include "pump.hpp"
 #include "stderr_tee.hpp"
