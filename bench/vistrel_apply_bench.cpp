@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "builder.hpp"
+#include "gui/toolkit/plugin.hpp"
 #include "pump.hpp"
 #include "tests/support/records.hpp"
 
@@ -115,7 +116,7 @@ void BM_BuildTree(benchmark::State& state) {
 void BM_BuildTreeThroughPump(benchmark::State& state) {
     const Tree t = tree();
     NullSink sink;
-    auto* queue = new gui::ActionQueue(1024);  // the pump may outlive this run
+    auto* queue = gui::plugin::newActionQueue();  // the pump may outlive this run
     for (auto _ : state) {
         auto* b = new vistrel::Builder(&sink, [](const std::string&) {});
         vistrel::startPump(queue, b);
@@ -129,7 +130,7 @@ void BM_BuildTreeThroughPump(benchmark::State& state) {
         state.PauseTiming();
         // A new queue for the next pass: this pump keeps reading the old one.
         queue->close();
-        queue = new gui::ActionQueue(1024);
+        queue = gui::plugin::newActionQueue();
         b->deleteLater();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
