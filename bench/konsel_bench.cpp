@@ -8,6 +8,7 @@
 
 #include "canvas.hpp"
 #include "controller.hpp"
+#include "tests/support/records.hpp"
 #include "tree.hpp"
 
 namespace {
@@ -17,16 +18,7 @@ using gui::WidgetType;
 
 constexpr int widgets = 10000;
 
-gui::Action add(std::int64_t id, std::int64_t parent, WidgetType kind, std::string name) {
-    gui::Action a;
-    a.ActionType = ActionType::Add;
-    a.WidgetId = id;
-    a.ParentId = parent;
-    a.WidgetType = kind;
-    a.Text = name;
-    a.Name = std::move(name);
-    return a;
-}
+using test_records::add;
 
 // Root, window, one tab whose horizontal box holds `count` widgets of the
 // usual kinds, in groups of ten (as a long form would be built).
@@ -38,12 +30,9 @@ struct Setup {
 
     explicit Setup(int count) {
         ui.resize(120, 40);
-        tree.apply(add(0, 0, WidgetType::Root, "root"));
-        tree.apply(add(1, 0, WidgetType::Flag, "flag"));
-        tree.apply(add(2, 0, WidgetType::Stdout, "stdout"));
-        tree.apply(add(3, 0, WidgetType::Window, "window"));
-        tree.apply(add(4, 3, WidgetType::Tab, "tab"));
-        gui::Action box = add(5, 4, WidgetType::Box, "tab box");
+        test_records::startTree([this](const gui::Action& a) { tree.apply(a); }, "window");
+        tree.apply(add(WidgetType::Tab, 4, 3, "tab"));
+        gui::Action box = add(WidgetType::Box, 5, 4, "tab box");
         box.B = false;
         tree.apply(box);
         std::int64_t id = 6;
@@ -54,11 +43,11 @@ struct Setup {
         for (int i = 0; i < count; ++i) {
             if (i % 10 == 0) {
                 group = id++;
-                gui::Action row = add(group, 5, WidgetType::Box, "row");
+                gui::Action row = add(WidgetType::Box, group, 5, "row");
                 row.B = true;
                 tree.apply(row);
             }
-            gui::Action a = add(id++, group, kinds[i % 5], "widget " + std::to_string(i));
+            gui::Action a = add(kinds[i % 5], id++, group, "widget " + std::to_string(i));
             a.X = 1;
             tree.apply(a);
         }
@@ -137,16 +126,13 @@ struct Zone {
 
     Zone() {
         ui.resize(120, 40);
-        tree.apply(add(0, 0, WidgetType::Root, "root"));
-        tree.apply(add(1, 0, WidgetType::Flag, "flag"));
-        tree.apply(add(2, 0, WidgetType::Stdout, "stdout"));
-        tree.apply(add(3, 0, WidgetType::Window, "window"));
-        tree.apply(add(4, 3, WidgetType::Tab, "example.com"));
-        tree.apply(add(5, 4, WidgetType::Group, "more zoneID = 6bdf29954954a6c635fdd7d3ffaa2b24"));
-        tree.apply(add(6, 5, WidgetType::Grid, "gridnuts"));
+        test_records::startTree([this](const gui::Action& a) { tree.apply(a); }, "window");
+        tree.apply(add(WidgetType::Tab, 4, 3, "example.com"));
+        tree.apply(add(WidgetType::Group, 5, 4, "more zoneID = 6bdf29954954a6c635fdd7d3ffaa2b24"));
+        tree.apply(add(WidgetType::Grid, 6, 5, "gridnuts"));
         std::int64_t id = 7;
         auto cell = [&](WidgetType kind, std::string text, int col, int row) {
-            gui::Action a = add(id++, 6, kind, std::move(text));
+            gui::Action a = add(kind, id++, 6, std::move(text));
             a.AtW = col;
             a.AtH = row;
             tree.apply(a);

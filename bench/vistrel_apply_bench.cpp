@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "builder.hpp"
+#include "gui/toolkit/plugin.hpp"
 #include "pump.hpp"
+#include "tests/support/records.hpp"
 
 namespace {
 
@@ -26,17 +28,6 @@ class NullSink : public vistrel::EventSink {
 public:
     void send(Action) override {}
 };
-
-Action rec(ActionType type, WidgetType kind, std::int64_t id, std::int64_t parent, const std::string& name) {
-    Action a;
-    a.ActionType = type;
-    a.WidgetType = kind;
-    a.WidgetId = id;
-    a.ParentId = parent;
-    a.Name = name;
-    a.Text = name;
-    return a;
-}
 
 // The records of a window whose tab holds 10 boxes of 10 grids of 33 rows
 // (label, entry line, drop-down): 9,900 widgets and their 111 containers,
@@ -52,7 +43,7 @@ Tree tree() {
     std::int64_t next = 0;
     auto add = [&](WidgetType kind, std::int64_t parent, const std::string& name) {
         const std::int64_t id = next++;
-        Action a = rec(ActionType::Add, kind, id, parent, name);
+        Action a = test_records::add(kind, id, parent, name);
         if (kind == WidgetType::Textbox) {
             a.X = 1;
         }
@@ -125,7 +116,7 @@ void BM_BuildTree(benchmark::State& state) {
 void BM_BuildTreeThroughPump(benchmark::State& state) {
     const Tree t = tree();
     NullSink sink;
-    auto* queue = new gui::ActionQueue(1024);  // the pump may outlive this run
+    auto* queue = gui::plugin::newActionQueue();  // the pump may outlive this run
     for (auto _ : state) {
         auto* b = new vistrel::Builder(&sink, [](const std::string&) {});
         vistrel::startPump(queue, b);
@@ -139,7 +130,7 @@ void BM_BuildTreeThroughPump(benchmark::State& state) {
         state.PauseTiming();
         // A new queue for the next pass: this pump keeps reading the old one.
         queue->close();
-        queue = new gui::ActionQueue(1024);
+        queue = gui::plugin::newActionQueue();
         b->deleteLater();
         QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
@@ -171,9 +162,9 @@ void changes(benchmark::State& state, bool layout) {
         for (int i = 0; i < perBatch; ++i) {
             const bool label = random() % 2 == 0;
             const auto& ids = label ? t.labels : t.entries;
-            Action a =
-                rec(label ? ActionType::SetText : ActionType::Set,
-                    label ? WidgetType::Label : WidgetType::Textbox, ids[random() % ids.size()], 0, "");
+            Action a = test_records::with(label ? ActionType::SetText : ActionType::Set,
+                                          test_records::add(label ? WidgetType::Label : WidgetType::Textbox,
+                                                            ids[random() % ids.size()], 0));
             a.X = label ? 0 : 1;
             a.Text = a.S = "changed " + std::to_string(round++);
             b.apply(a);

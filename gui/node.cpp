@@ -117,43 +117,12 @@ void unreachLocked(guiConfig& c, Node* d) {
 
 }  // namespace
 
-namespace {
-
-// The depth-first walk FindId is defined by, for a node that is not in the
-// arena (only a test makes such a node).
-Node* walkFindLocked(Node* n, std::int64_t i) {
-    // An explicit stack keeps a deep tree from exhausting the thread's stack;
-    // the order is the same as the recursive walk: node, then children in order.
-    std::vector<Node*> todo{n};
-    while (!todo.empty()) {
-        Node* cur = todo.back();
-        todo.pop_back();
-        if (cur->id == i) {
-            return cur;
-        }
-        todo.insert(todo.end(), cur->children.rbegin(), cur->children.rend());
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 Node* arenaNode(guiConfig& c, std::int64_t i) {
     if (i < 0) {
         return nullptr;
     }
     std::uint8_t state = 0;
     return c.arena.find(static_cast<std::size_t>(i), state);
-}
-
-Node* findIdLocked(guiConfig& c, Node* n, std::int64_t i) {
-    if (n->id == i) {
-        return n;
-    }
-    if (arenaNode(c, n->id) != n) {
-        return walkFindLocked(n, i);
-    }
-    return findInArena(c, n, i);
 }
 
 Node* findInArena(guiConfig& c, Node* n, std::int64_t i) {
@@ -216,8 +185,7 @@ void Node::Delete(Node* d) {
         detail::TreeGuard tree(detail::treeLock());
         // Ids are unique and every child was made in the arena, so the child
         // with d's id is the arena's node of that id: compared as a handle,
-        // the walk need not read each sibling. Ids decide when that node is
-        // not in the arena (only a test makes such a node) or lines print.
+        // the walk need not read each sibling. Ids decide when lines print.
         Node* const target = d == nullptr ? nullptr : detail::arenaNode(me, d->id);
         auto it = children.begin();
         if (target != nullptr && !listing) {
@@ -261,17 +229,13 @@ Node* FindId(Node* n, std::int64_t i) {
     if (n == nullptr) {
         return nullptr;
     }
-    // A node made in the arena is found without the tree lock, so the event
-    // loop never waits behind a change. Its id and parent link never change
-    // once published; only a node made outside the arena (tests) is walked.
-    if (n == me.rootNode || detail::arenaNode(me, n->id) == n) {
-        if (n->id == i) {
-            return n;
-        }
-        return detail::findInArena(me, n, i);
+    // Every node is made in the arena, so it is found without the tree lock
+    // and the event loop never waits behind a change. Its id and parent link
+    // never change once published.
+    if (n->id == i) {
+        return n;
     }
-    detail::TreeGuard tree(detail::treeLock());
-    return detail::findIdLocked(me, n, i);
+    return detail::findInArena(me, n, i);
 }
 
 Node* Node::FindId(std::int64_t i) { return gui::FindId(this, i); }

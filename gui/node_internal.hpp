@@ -22,8 +22,6 @@ void gridReleaseLocked(const Node* g, const Node* child);
 // The arena's node with id i, or null.
 Node* arenaNode(guiConfig& c, std::int64_t i);
 
-// FindId with the tree lock held.
-Node* findIdLocked(guiConfig& c, Node* n, std::int64_t i);
 // FindId from n, a node of the arena, without the tree lock: the node with
 // id i when every link from it up to n is listed. From the root that is one
 // state byte read.

@@ -20,7 +20,7 @@ class KonselInput : public ::testing::Test {
 protected:
     void SetUp() override { s.apply(box(4, 3, false)); }
     Id make(WidgetType kind, const char* name, std::int64_t x = 0, std::int64_t y = 0) {
-        gui::Action a = add(next, 4, kind, name);
+        gui::Action a = add(kind, next, 4, name);
         a.X = x;
         a.Y = y;
         s.apply(a);
@@ -97,7 +97,7 @@ TEST_F(KonselInput, MultiLineBoxesTakeEnterAndMoveByLines) {
 TEST_F(KonselInput, ChoicesArePickedFromTheList) {
     const Id drop = make(WidgetType::Dropdown, "drop");
     for (const char* c : {"alpha", "beta", "gamma"}) {
-        gui::Action a = add(drop, 4, WidgetType::Dropdown, "drop");
+        gui::Action a = add(WidgetType::Dropdown, drop, 4, "drop");
         a.ActionType = ActionType::AddText;
         a.Text = a.S = c;
         s.apply(a);
@@ -151,7 +151,7 @@ TEST_F(KonselInput, MouseActsOnReleaseOnly) {
 }
 
 TEST_F(KonselInput, WindowsCloseWithTheirEventAndTheProgramDecides) {
-    s.apply(add(20, 0, WidgetType::Window, "second"));
+    s.apply(add(WidgetType::Window, 20, 0, "second"));
     EXPECT_EQ(s.tree.currentWindow(), 20);
     const auto evs = s.ui.key(code(KeyCode::Close));
     ASSERT_EQ(evs.size(), 1U);
@@ -173,7 +173,7 @@ TEST_F(KonselInput, QuitAndDebugKeysAndRecordsSendNothingBack) {
     EXPECT_EQ(s.ui.key(code(KeyCode::Quit))[0].ActionType, ActionType::UserQuit);
     EXPECT_EQ(s.ui.key(code(KeyCode::Debug))[0].ActionType, ActionType::EnableDebug);
     const Id check = make(WidgetType::Checkbox, "check");
-    gui::Action set = add(check, 4, WidgetType::Checkbox, "check");
+    gui::Action set = add(WidgetType::Checkbox, check, 4, "check");
     set.ActionType = ActionType::Set;
     set.B = true;
     s.apply(set);  // a record: no key, so no event

@@ -23,17 +23,17 @@ TEST(KonselLayout, HorizontalBoxesWrapAndVerticalBoxesStack) {
     s.apply(box(4, 3, true));
     for (int i = 0; i < 4; ++i) {
         static const char* words[] = {"alpha", "beta", "gamma", "delta"};
-        s.apply(add(5 + i, 4, WidgetType::Label, words[i]));
+        s.apply(add(WidgetType::Label, 5 + i, 4, words[i]));
     }
     s.apply(box(10, 3, false));
-    s.apply(add(11, 10, WidgetType::Label, "top"));
-    s.apply(add(12, 10, WidgetType::Label, "two\nlines"));
+    s.apply(add(WidgetType::Label, 11, 10, "top"));
+    s.apply(add(WidgetType::Label, 12, 10, "two\nlines"));
     EXPECT_EQ(s.content(6), (Rows{"alpha  beta  gamma", "delta", "top", "two", "lines", ""}));
 }
 
 TEST(KonselLayout, GridColumnsFitTheirWidestCellAndKeepGaps) {
     test::Screen s;
-    s.apply(add(4, 3, WidgetType::Grid, "grid"));
+    s.apply(add(WidgetType::Grid, 4, 3, "grid"));
     s.apply(cell(5, 4, "a", 1, 1));
     s.apply(cell(6, 4, "bb", 2, 1));
     s.apply(cell(7, 4, "ccc", 1, 2));
@@ -45,11 +45,11 @@ TEST(KonselLayout, GridColumnsFitTheirWidestCellAndKeepGaps) {
 // container offers, and never more: the group's frame stays on the screen.
 TEST(KonselLayout, StretchedWidgetsFillTheWidthOfferedAndNoMore) {
     test::Screen s(60, 20);
-    s.apply(add(4, 3, WidgetType::Group, "g"));
+    s.apply(add(WidgetType::Group, 4, 3, "g"));
     s.apply(box(5, 4, false));
-    s.apply(add(6, 5, WidgetType::Grid, "grid"));
+    s.apply(add(WidgetType::Grid, 6, 5, "grid"));
     s.apply(cell(7, 6, "name", 1, 1));
-    gui::Action entry = add(8, 6, WidgetType::Textbox, "entry");
+    gui::Action entry = add(WidgetType::Textbox, 8, 6, "entry");
     entry.X = 1;
     entry.AtW = 2;
     entry.AtH = 1;
@@ -57,7 +57,7 @@ TEST(KonselLayout, StretchedWidgetsFillTheWidthOfferedAndNoMore) {
     gui::Action expand = record(ActionType::Pad, 8);
     expand.Expand = true;
     s.apply(expand);
-    s.apply(add(9, 5, WidgetType::Textbox, "lines"));
+    s.apply(add(WidgetType::Textbox, 9, 5, "lines"));
     const Rows rows = s.content(9);
     EXPECT_EQ(rows[0], "┌─ g ──────────────────────────────────────────────────────┐");
     EXPECT_EQ(rows[1], "│name  [                                                  ]│");
@@ -67,20 +67,20 @@ TEST(KonselLayout, StretchedWidgetsFillTheWidthOfferedAndNoMore) {
 
 TEST(KonselLayout, GroupsFrameTheirChildrenUnderTheTitle) {
     test::Screen s;
-    s.apply(add(4, 3, WidgetType::Group, "a group"));
+    s.apply(add(WidgetType::Group, 4, 3, "a group"));
     s.apply(box(5, 4, false));
-    s.apply(add(6, 5, WidgetType::Label, "inside"));
+    s.apply(add(WidgetType::Label, 6, 5, "inside"));
     EXPECT_EQ(s.content(4), (Rows{"┌─ a group ─┐", "│inside     │", "└───────────┘", ""}));
 }
 
 TEST(KonselLayout, TabsShowABarAndOnlyTheChosenTab) {
     test::Screen s;
-    s.apply(add(4, 3, WidgetType::Tab, "One"));
+    s.apply(add(WidgetType::Tab, 4, 3, "One"));
     s.apply(box(5, 4, true));
-    s.apply(add(6, 5, WidgetType::Label, "first tab"));
-    s.apply(add(7, 3, WidgetType::Tab, "Two"));
+    s.apply(add(WidgetType::Label, 6, 5, "first tab"));
+    s.apply(add(WidgetType::Tab, 7, 3, "Two"));
     s.apply(box(8, 7, true));
-    s.apply(add(9, 8, WidgetType::Label, "second tab"));
+    s.apply(add(WidgetType::Label, 9, 8, "second tab"));
     const Rows before = s.content(3);
     EXPECT_EQ(before[0], "\u25B8One\u25C2  Two") << "the focused entry between markers";
     EXPECT_EQ(before[2], "first tab");
@@ -94,19 +94,19 @@ TEST(KonselLayout, TabsShowABarAndOnlyTheChosenTab) {
 TEST(KonselLayout, HiddenWidgetsTakeNoRoomAndMarginsInset) {
     test::Screen s;
     s.apply(box(4, 3, false));
-    s.apply(add(5, 4, WidgetType::Label, "hidden"));
+    s.apply(add(WidgetType::Label, 5, 4, "hidden"));
     s.apply(record(ActionType::Hide, 5));
-    s.apply(add(6, 4, WidgetType::Label, "spaced"));
+    s.apply(add(WidgetType::Label, 6, 4, "spaced"));
     s.apply(record(ActionType::Margin, 6));
-    s.apply(add(7, 4, WidgetType::Label, "after"));
+    s.apply(add(WidgetType::Label, 7, 4, "after"));
     EXPECT_EQ(s.content(4), (Rows{"", " spaced", "", "after"}));
 }
 
 TEST(KonselLayout, FocusGoesInReadingOrderWhateverTheOrderOfCreation) {
     test::Screen s;
-    s.apply(add(4, 3, WidgetType::Grid, "grid"));
+    s.apply(add(WidgetType::Grid, 4, 3, "grid"));
     auto button = [](std::int64_t id, const char* name, std::int64_t w, std::int64_t h) {
-        gui::Action a = add(id, 4, WidgetType::Button, name);
+        gui::Action a = add(WidgetType::Button, id, 4, name);
         a.AtW = w;
         a.AtH = h;
         return a;
@@ -125,7 +125,7 @@ TEST(KonselLayout, FocusGoesInReadingOrderWhateverTheOrderOfCreation) {
 
 TEST(KonselLayout, PasswordEntriesShowOnlyMasks) {
     test::Screen s;
-    gui::Action secret = add(4, 3, WidgetType::Textbox, "password entry");
+    gui::Action secret = add(WidgetType::Textbox, 4, 3, "password entry");
     secret.X = 1;
     secret.Password = true;
     s.apply(secret);
@@ -160,7 +160,7 @@ TEST(KonselLayout, EveryKindHasALook) {
     };
     Id id = 5;
     for (const auto& c : cases) {
-        gui::Action a = add(id++, 4, c.kind, c.name);
+        gui::Action a = add(c.kind, id++, 4, c.name);
         a.Y = c.kind == WidgetType::Slider || c.kind == WidgetType::Spinner ? 10 : 0;
         s.apply(a);
     }
@@ -175,7 +175,7 @@ TEST(KonselLayout, OnlyVisibleRowsAreDrawnAndPagingScrolls) {
     test::Screen s(40, 12);
     s.apply(box(4, 3, false));
     for (int i = 0; i < 100; ++i) {
-        s.apply(add(5 + i, 4, WidgetType::Button, "button " + std::to_string(i)));
+        s.apply(add(WidgetType::Button, 5 + i, 4, "button " + std::to_string(i)));
     }
     const int rows = s.ui.contentRows();
     EXPECT_EQ(s.content(1)[0], "[ button 0 ]");
@@ -200,8 +200,8 @@ TEST(KonselLayout, OnlyVisibleRowsAreDrawnAndPagingScrolls) {
 // highlighted, a value too long for the screen cut with an ellipsis.
 TEST(KonselLayout, RecordGridsReadAsAList) {
     test::Screen s(40, 12);
-    s.apply(add(4, 3, WidgetType::Tab, "Zone"));
-    s.apply(add(5, 4, WidgetType::Grid, "records"));
+    s.apply(add(WidgetType::Tab, 4, 3, "Zone"));
+    s.apply(add(WidgetType::Grid, 5, 4, "records"));
     std::int64_t id = 6;
     for (const char* header : {"Type", "Value", "Save"}) {
         s.apply(cell(id, 5, header, id - 5, 1));
@@ -216,7 +216,7 @@ TEST(KonselLayout, RecordGridsReadAsAList) {
         set.ActionType = ActionType::SetText;
         set.Text = set.S = value;
         s.apply(set);
-        gui::Action load = add(id++, 5, WidgetType::Button, "Load");
+        gui::Action load = add(WidgetType::Button, id++, 5, "Load");
         load.AtW = 3;
         load.AtH = r + 2;
         s.apply(load);
@@ -261,7 +261,7 @@ TEST(KonselLayout, TextBoxesGrowAndScrollTheirOwnText) {
         SCOPED_TRACE(height);
         test::Screen s(80, height);
         s.apply(box(4, 3, false));
-        gui::Action text = add(5, 4, WidgetType::Textbox, "answer");
+        gui::Action text = add(WidgetType::Textbox, 5, 4, "answer");
         text.S = answer(100);
         s.apply(text);
         s.draw();
@@ -295,11 +295,11 @@ TEST(KonselLayout, TextBoxesGrowAndScrollTheirOwnText) {
 TEST(KonselLayout, PagingGoesOnPastTheEndOfAFocusedBox) {
     test::Screen s(80, 24);
     s.apply(box(4, 3, false));
-    gui::Action text = add(5, 4, WidgetType::Textbox, "answer");
+    gui::Action text = add(WidgetType::Textbox, 5, 4, "answer");
     text.S = "a\nb\nc\nd\ne\nf\ng";  // three more lines than the box shows
     s.apply(text);
     for (int i = 0; i < 40; ++i) {
-        s.apply(add(10 + i, 4, WidgetType::Label, "label " + std::to_string(i)));
+        s.apply(add(WidgetType::Label, 10 + i, 4, "label " + std::to_string(i)));
     }
     s.draw();
     s.ui.focusOn(5);
@@ -346,9 +346,9 @@ TEST(KonselLayout, HelpBarFitsAndNamesTheFocusByItsLabel) {
         << "the quit key stays longest; the rest is cut";
 
     test::Screen s(80, 12);
-    s.apply(add(4, 3, WidgetType::Grid, "creds"));
+    s.apply(add(WidgetType::Grid, 4, 3, "creds"));
     s.apply(cell(5, 4, "Auth Key", 1, 1));
-    gui::Action entry = add(6, 4, WidgetType::Textbox, "CF_API_KEY");
+    gui::Action entry = add(WidgetType::Textbox, 6, 4, "CF_API_KEY");
     entry.X = 1;
     entry.AtW = 2;
     entry.AtH = 1;
@@ -361,10 +361,10 @@ TEST(KonselLayout, HelpBarFitsAndNamesTheFocusByItsLabel) {
 // the current one reversed, and the view scrolls to it.
 TEST(KonselLayout, SearchFindsAndScrollsToMatches) {
     test::Screen s(40, 12);
-    s.apply(add(4, 3, WidgetType::Grid, "records"));
+    s.apply(add(WidgetType::Grid, 4, 3, "records"));
     for (int r = 0; r < 300; ++r) {
         s.apply(cell(5 + 2 * r, 4, ("host" + std::to_string(r)).c_str(), 1, r + 1));
-        gui::Action load = add(6 + 2 * r, 4, WidgetType::Button, "Load");
+        gui::Action load = add(WidgetType::Button, 6 + 2 * r, 4, "Load");
         load.AtW = 2;
         load.AtH = r + 1;
         s.apply(load);

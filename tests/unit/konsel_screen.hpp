@@ -49,14 +49,14 @@ struct Screen {
 };
 
 inline gui::Action box(std::int64_t id, std::int64_t parent, bool horizontal) {
-    gui::Action a = add(id, parent, gui::WidgetType::Box, horizontal ? "across" : "down");
+    gui::Action a = add(gui::WidgetType::Box, id, parent, horizontal ? "across" : "down");
     a.B = horizontal;
     return a;
 }
 
 inline gui::Action cell(std::int64_t id, std::int64_t grid, const char* text, std::int64_t w,
                         std::int64_t h) {
-    gui::Action a = add(id, grid, gui::WidgetType::Label, text);
+    gui::Action a = add(gui::WidgetType::Label, id, grid, text);
     a.AtW = w;
     a.AtH = h;
     return a;

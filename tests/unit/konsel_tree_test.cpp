@@ -27,9 +27,9 @@ protected:
 };
 
 TEST_F(KonselTree, EachRecordKindChangesTheMirror) {
-    tree.apply(add(4, 3, WidgetType::Box, "box"));
-    tree.apply(add(5, 4, WidgetType::Dropdown, "drop"));
-    tree.apply(add(6, 4, WidgetType::Label, "label"));
+    tree.apply(add(WidgetType::Box, 4, 3, "box"));
+    tree.apply(add(WidgetType::Dropdown, 5, 4, "drop"));
+    tree.apply(add(WidgetType::Label, 6, 4, "label"));
     struct Case {
         const char* what;
         gui::Action rec;
@@ -77,8 +77,8 @@ TEST_F(KonselTree, EachRecordKindChangesTheMirror) {
 }
 
 TEST_F(KonselTree, SetCarriesEveryValueField) {
-    tree.apply(add(4, 3, WidgetType::Slider, "slider"));
-    gui::Action set = add(4, 3, WidgetType::Slider, "slider");
+    tree.apply(add(WidgetType::Slider, 4, 3, "slider"));
+    gui::Action set = add(WidgetType::Slider, 4, 3, "slider");
     set.ActionType = ActionType::Set;
     set.I = 42;
     set.X = 1;
@@ -90,12 +90,12 @@ TEST_F(KonselTree, SetCarriesEveryValueField) {
 }
 
 TEST_F(KonselTree, DeleteRemovesTheSubtreeAndMoveReparents) {
-    tree.apply(add(4, 3, WidgetType::Box, "outer"));
-    tree.apply(add(5, 4, WidgetType::Box, "inner"));
-    tree.apply(add(6, 5, WidgetType::Label, "deep"));
-    tree.apply(add(7, 3, WidgetType::Label, "moved"));
+    tree.apply(add(WidgetType::Box, 4, 3, "outer"));
+    tree.apply(add(WidgetType::Box, 5, 4, "inner"));
+    tree.apply(add(WidgetType::Label, 6, 5, "deep"));
+    tree.apply(add(WidgetType::Label, 7, 3, "moved"));
 
-    gui::Action move = add(7, 5, WidgetType::Label, "moved");
+    gui::Action move = add(WidgetType::Label, 7, 5, "moved");
     move.ActionType = ActionType::Move;
     tree.apply(move);
     EXPECT_EQ(at(7).parent, 5);
@@ -110,16 +110,16 @@ TEST_F(KonselTree, DeleteRemovesTheSubtreeAndMoveReparents) {
 }
 
 TEST_F(KonselTree, ChildBeforeItsParentHangsUnderItWhenItComes) {
-    tree.apply(add(9, 8, WidgetType::Label, "early"));
-    tree.apply(add(8, 3, WidgetType::Box, "late"));
+    tree.apply(add(WidgetType::Label, 9, 8, "early"));
+    tree.apply(add(WidgetType::Box, 8, 3, "late"));
     EXPECT_EQ(at(8).children, (std::vector<Id>{9}));
     EXPECT_TRUE(at(9).attached);
 }
 
 TEST_F(KonselTree, ALinkThatWouldCloseACycleIsRefused) {
-    tree.apply(add(4, 3, WidgetType::Box, "a"));
-    tree.apply(add(5, 4, WidgetType::Box, "b"));
-    gui::Action loop = add(4, 5, WidgetType::Box, "a");
+    tree.apply(add(WidgetType::Box, 4, 3, "a"));
+    tree.apply(add(WidgetType::Box, 5, 4, "b"));
+    gui::Action loop = add(WidgetType::Box, 4, 5, "a");
     loop.ActionType = ActionType::Move;
     tree.apply(loop);
     EXPECT_FALSE(at(4).attached);
@@ -128,7 +128,7 @@ TEST_F(KonselTree, ALinkThatWouldCloseACycleIsRefused) {
 
 TEST_F(KonselTree, NewWindowsComeToTheFrontAndHidingOneShowsTheLast) {
     EXPECT_EQ(tree.currentWindow(), 3);
-    tree.apply(add(10, 0, WidgetType::Window, "second"));
+    tree.apply(add(WidgetType::Window, 10, 0, "second"));
     EXPECT_EQ(tree.currentWindow(), 10);
     EXPECT_EQ(tree.windows(), (std::vector<Id>{3, 10}));
     tree.apply(record(ActionType::Hide, 10));
@@ -163,7 +163,7 @@ TEST_F(KonselTree, FlagRecordsAndEventsChangeNothing) {
 }
 
 TEST_F(KonselTree, DumpDescribesTheWidgetWithAPasswordMasked) {
-    gui::Action secret = add(4, 3, WidgetType::Textbox, "password entry");
+    gui::Action secret = add(WidgetType::Textbox, 4, 3, "password entry");
     secret.X = 1;
     secret.Password = true;
     tree.apply(secret);
@@ -180,7 +180,7 @@ TEST_F(KonselTree, DumpDescribesTheWidgetWithAPasswordMasked) {
 }
 
 TEST_F(KonselTree, AReplayedDropdownKeepsItsLastChoice) {
-    gui::Action drop = add(4, 3, WidgetType::Dropdown, "drop");
+    gui::Action drop = add(WidgetType::Dropdown, 4, 3, "drop");
     drop.S = "gamma";
     tree.apply(drop);
     EXPECT_EQ(at(4).choices, (std::vector<std::string>{"gamma"}));

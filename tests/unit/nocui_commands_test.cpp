@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/unit/nocui_records.hpp"
+#include "tests/support/records.hpp"
 #include "toolkits/nocui/commands.hpp"
 
 namespace {
@@ -15,8 +15,8 @@ using gui::Action;
 using gui::ActionType;
 using gui::WidgetType;
 using nlohmann::json;
-using nocui_test::add;
-using nocui_test::with;
+using test_records::add;
+using test_records::with;
 
 class Commands : public ::testing::Test {
 protected:

@@ -67,14 +67,21 @@ TEST(RecordJson, KindsAreWrittenByName) {
     }
 }
 
-TEST(PasswordMask, OneStarPerCodePoint) {
+TEST(PasswordMask, OneStarPerCharacterAndPerUnreadableByte) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"", ""},
         {"abc", "***"},
         {"p\xc3\xa4ssw\xc3\xb6rd", "********"},  // two-byte letters
         {"\xf0\x9f\x94\x91x", "**"},             // a four-byte symbol
         {"\xff\xfe", "**"},                      // not UTF-8 at all
-        {"a\x80\x80", "*"},                      // stray continuation bytes
+        {"a\x80\x80", "***"},                    // stray continuation bytes
+        {"\x80", "*"},                           // never empty for a typed byte
+        {"\xc3", "*"},                           // a sequence cut short
+        {"\xe2\x82", "**"},                      // each byte of a cut one
+        {"\xc0\xaf", "**"},                      // an overlong form
+        {"\xed\xa0\x80", "***"},                 // a surrogate
+        {"\xf4\x90\x80\x80", "****"},            // past U+10FFFF
+        {"\xe2\x82\xac\x82", "**"},              // a euro sign, then a stray byte
     };
     for (const auto& [clear, masked] : cases) {
         EXPECT_EQ(gui::passwordMask(clear), masked) << clear;

@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "gui/toolkit/entry.hpp"
+#include "tests/support/records.hpp"
 #include "tests/unit/nocui_client.hpp"
-#include "tests/unit/nocui_records.hpp"
 
 namespace {
 
@@ -32,9 +32,9 @@ using gui::Action;
 using gui::ActionType;
 using gui::WidgetType;
 using nlohmann::json;
-using nocui_test::add;
 using nocui_test::Client;
-using nocui_test::with;
+using test_records::add;
+using test_records::with;
 
 std::string fileText(const std::string& path) {
     std::stringstream all;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/records.hpp"
 #include "toolkits/nocui/record_log.hpp"
 
 namespace {
@@ -33,9 +34,7 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(dir); }
 
-    static Action label(std::int64_t id) {
-        return Action{.ActionType = ActionType::Add, .WidgetType = WidgetType::Label, .WidgetId = id};
-    }
+    static Action label(std::int64_t id) { return test_records::add(WidgetType::Label, id, 0); }
 
     // Waits until everything appended so far is on disk.
     static void flush(nocui::RecordLog& log) {

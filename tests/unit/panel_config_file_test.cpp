@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gui/examples/cloudflare/config_file.hpp"
+#include "gui/toolkit/mask.hpp"
 #include "tests/support/test_hooks.hpp"
 
 namespace {
@@ -314,6 +315,27 @@ TEST(PanelMaskedKey, OneAsteriskPerCharacter) {
     EXPECT_EQ(panel::maskedKey(""), "");
     EXPECT_EQ(panel::maskedKey("abc"), "***");
     EXPECT_EQ(panel::maskedKey("s\xC3\xA4k"), "***");
+}
+
+// The key's mask and a password entry's mask show the same key alike, valid
+// UTF-8 or not: every string of one or two bytes, and longer sequences cut,
+// overlong or out of range.
+TEST(PanelMaskedKey, CountsAsPasswordEntriesDo) {
+    std::vector<std::string> keys;
+    for (int a = 0; a < 256; ++a) {
+        keys.emplace_back(1, static_cast<char>(a));
+        for (int b = 0; b < 256; ++b) {
+            keys.push_back({static_cast<char>(a), static_cast<char>(b)});
+        }
+    }
+    for (const char* k : {"\xE0\x80\x80", "\xE0\xA0\x80", "\xED\x9F\xBF", "\xED\xA0\x80", "\xEF\xBF\xBF",
+                          "\xF0\x8F\xBF\xBF", "\xF0\x90\x80\x80", "\xF4\x8F\xBF\xBF", "\xF4\x90\x80\x80",
+                          "\xF5\x80\x80\x80", "\xE2\x82\xAC\x82x", "k\xF0\x9F\x98"}) {
+        keys.emplace_back(k);
+    }
+    for (const std::string& key : keys) {
+        ASSERT_EQ(panel::maskedKey(key), gui::passwordMask(key)) << ::testing::PrintToString(key);
+    }
 }
 
 }  // namespace

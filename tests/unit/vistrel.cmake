@@ -8,6 +8,8 @@ find_package(Qt6 REQUIRED COMPONENTS Widgets Test)
 add_executable(vistrel_builder_test ${CMAKE_CURRENT_LIST_DIR}/vistrel_builder_test.cpp)
 set_target_properties(vistrel_builder_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 target_link_libraries(vistrel_builder_test PRIVATE vistrel_core Qt6::Test GTest::gtest)
+# For tests/support/records.hpp.
+target_include_directories(vistrel_builder_test PRIVATE ${PROJECT_SOURCE_DIR})
 gtest_discover_tests(vistrel_builder_test DISCOVERY_MODE PRE_TEST
   PROPERTIES LABELS qt ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 
@@ -16,6 +18,7 @@ add_executable(vistrel_plugin_test ${CMAKE_CURRENT_LIST_DIR}/vistrel_plugin_test
 set_target_properties(vistrel_plugin_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
 target_compile_definitions(vistrel_plugin_test PRIVATE VISTREL_SO="$<TARGET_FILE:vistrel>")
 target_link_libraries(vistrel_plugin_test PRIVATE gui_toolkit Qt6::Widgets GTest::gtest_main ${CMAKE_DL_LIBS})
+target_include_directories(vistrel_plugin_test PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(vistrel_plugin_test PRIVATE QT_NO_KEYWORDS)
 add_dependencies(vistrel_plugin_test vistrel)
 gtest_discover_tests(vistrel_plugin_test DISCOVERY_MODE PRE_TEST PROPERTIES LABELS qt)

@@ -34,7 +34,7 @@
 #include "eliding_label.hpp"
 #include "geometry_file.hpp"
 #include "log_view.hpp"
-#include "vistrel_records.hpp"
+#include "tests/support/records.hpp"
 
 namespace {
 
@@ -48,11 +48,9 @@ public:
     std::vector<Action> events;
 };
 
-using vistrel::test::rec;
-
 // Ids of the base tree every test starts from: a window with one tab whose
 // horizontal box holds the widgets under test.
-constexpr std::int64_t windowId = 3;
+constexpr std::int64_t windowId = 3;  // the window startTree makes
 constexpr std::int64_t tabId = 4;
 constexpr std::int64_t boxId = 5;
 
@@ -62,13 +60,10 @@ protected:
         builder =
             std::make_unique<vistrel::Builder>(&sink, [this](const std::string& l) { lines.push_back(l); });
         builder->setSettleMs(0);
-        apply(rec(ActionType::InitToolkit, WidgetType::Unknown, 0, 0, ""));
-        apply(rec(ActionType::Add, WidgetType::Root, 0, 0, "guiBinaryTree"));
-        apply(rec(ActionType::Add, WidgetType::Flag, 1, 0, "flag"));
-        apply(rec(ActionType::Add, WidgetType::Stdout, 2, 0, "stdout"));
-        apply(rec(ActionType::Add, WidgetType::Window, windowId, 0, "the window"));
-        apply(rec(ActionType::Add, WidgetType::Tab, tabId, windowId, "the tab"));
-        Action box = rec(ActionType::Add, WidgetType::Box, boxId, tabId, "the tab box");
+        apply(test_records::record(ActionType::InitToolkit, 0));
+        test_records::startTree([this](const Action& a) { apply(a); }, "the window");
+        apply(test_records::add(WidgetType::Tab, tabId, windowId, "the tab"));
+        Action box = test_records::add(WidgetType::Box, boxId, tabId, "the tab box");
         box.B = true;
         apply(box);
         // The window's first show is queued behind the records.
@@ -80,7 +75,7 @@ protected:
     // Adds a widget of kind under parent; tweak fills in the rest of the record.
     QWidget* add(WidgetType kind, std::int64_t id, const std::string& name,
                  const std::function<void(Action&)>& tweak = {}, std::int64_t parent = boxId) {
-        Action a = rec(ActionType::Add, kind, id, parent, name);
+        Action a = test_records::add(kind, id, parent, name);
         if (tweak) {
             tweak(a);
         }
@@ -92,7 +87,7 @@ protected:
     // after the change.
     Action change(ActionType type, WidgetType kind, std::int64_t id,
                   const std::function<void(Action&)>& fill = {}) {
-        Action a = rec(type, kind, id, boxId, "");
+        Action a = test_records::with(type, test_records::add(kind, id, boxId));
         if (fill) {
             fill(a);
         }
@@ -711,14 +706,14 @@ TEST_F(Builder, DeleteAndMove) {
 
 TEST_F(Builder, InitAndCloseToolkit) {
     QWidget* window = builder->widget(windowId);
-    apply(rec(ActionType::CloseToolkit, WidgetType::Unknown, 0, 0, ""));
+    apply(test_records::record(ActionType::CloseToolkit, 0));
     EXPECT_TRUE(builder->closed());
     EXPECT_FALSE(window->isVisible());
     // Records are still taken while closed.
     add(WidgetType::Label, 10, "after close");
     EXPECT_NE(builder->widget(10), nullptr);
 
-    apply(rec(ActionType::InitToolkit, WidgetType::Unknown, 0, 0, ""));
+    apply(test_records::record(ActionType::InitToolkit, 0));
     EXPECT_FALSE(builder->closed());
     EXPECT_EQ(builder->find(windowId), nullptr) << "a replay of the whole tree follows";
 }
@@ -847,7 +842,7 @@ TEST_F(Builder, DumpAndTheToolkitSwitch) {
         << lines[0];
     EXPECT_EQ(lines[1], "vistrel Dump() id = 99 not shown by this toolkit");
 
-    Action flag = rec(ActionType::Set, WidgetType::Flag, 0, 0, "");
+    Action flag = test_records::with(ActionType::Set, test_records::add(WidgetType::Flag, 0, 0));
     flag.S = "Toolkit";
     flag.B = true;
     apply(flag);

@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "gui/toolkit/entry.hpp"
-#include "vistrel_records.hpp"
+#include "tests/support/records.hpp"
 
 namespace {
 
@@ -33,8 +33,6 @@ std::string fileText(const std::string& path) {
     all << std::ifstream(path).rdbuf();
     return all.str();
 }
-
-using vistrel::test::rec;
 
 // Polls until the file holds text; the toolkit works on threads of its own.
 bool waitForText(const std::string& path, const std::string& text) {
@@ -86,10 +84,10 @@ TEST(VistrelPlugin, DrawsRecordsSendsEventsAndKeepsStandardError) {
     // Callback returned once the toolkit was ready: its application exists.
     ASSERT_NE(qApp, nullptr);
 
-    actions->send(rec(ActionType::InitToolkit, WidgetType::Unknown, 0, 0, ""));
-    actions->send(rec(ActionType::Add, WidgetType::Root, 0, 0, "root"));
-    actions->send(rec(ActionType::Add, WidgetType::Window, 3, 0, "plug-in window"));
-    actions->send(rec(ActionType::Add, WidgetType::Button, 4, 3, "press"));
+    actions->send(test_records::record(ActionType::InitToolkit, 0));
+    actions->send(test_records::add(WidgetType::Root, 0, 0, "root"));
+    actions->send(test_records::add(WidgetType::Window, 3, 0, "plug-in window"));
+    actions->send(test_records::add(WidgetType::Button, 4, 3, "press"));
     Action dump;
     dump.ActionType = ActionType::Dump;
     dump.WidgetId = 4;

@@ -6,9 +6,8 @@
 // Every orderly end (quick_exit through the library's Exit, the status-2
 // terminate path, exit) gives the terminal back through the handlers below;
 // the guard process covers the ends that run no handler.
-#include <cstdio>
-#include <cstdlib>
-#include <exception>
+#include "gui/toolkit/plugin.hpp"
+
 #include <mutex>
 
 #include "gui/toolkit/entry.hpp"
@@ -43,27 +42,21 @@ gui::ActionQueue* pluginChannel() {
         return nullptr;
     }
     ui = u;
-    std::at_quick_exit(restoreAtExit);
-    std::atexit(restoreAtExit);
+    gui::plugin::atEveryExit(restoreAtExit);
     return ui->actions();
 }
 
 // [loading thread] Starts konsel's threads and returns.
-void callback(gui::ActionQueue* guiChan) {
-    static std::once_flag once;
-    try {
-        std::call_once(once, [guiChan] {
-            std::lock_guard lock(openMutex);
-            if (ui != nullptr) {
-                ui->start(guiChan);
-            }
-        });
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "konsel: cannot start: %s\n", e.what());
+void start(gui::ActionQueue* guiChan) {
+    std::lock_guard lock(openMutex);
+    if (ui != nullptr) {
+        ui->start(guiChan);
     }
 }
 
+constexpr char toolkitName[] = "konsel";
+
 }  // namespace
 
-GUI_EXPORT_CALLBACK(callback);
+GUI_EXPORT_CALLBACK((gui::plugin::startOnce<toolkitName, start>));
 GUI_EXPORT_PLUGIN_CHANNEL(pluginChannel);

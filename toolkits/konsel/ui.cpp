@@ -8,16 +8,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <vector>
 
 #include "controller.hpp"
+#include "gui/toolkit/plugin.hpp"
 #include "gui/toolkit/thread.hpp"
 #include "tree.hpp"
 
 namespace konsel {
 namespace {
 
-// Room for bursts, so the library's sends rarely wait for a thread switch.
-constexpr std::size_t actionCapacity = 1024;
 // How long an exit waits for the UI thread to give the terminal back: longer
 // than the log capture's own wait for the pipe's end, which it includes.
 constexpr std::chrono::seconds stopLimit{5};
@@ -36,7 +36,7 @@ bool Ui::open() {
     }
     guard_.start(term_.fd(), term_.original());
     capturing_ = log_.start(wakeFd_, term_.isStdout());
-    actions_ = new gui::ActionQueue(actionCapacity);
+    actions_ = gui::plugin::newActionQueue();
     outbox_ = new gui::Queue<gui::Action>(std::numeric_limits<std::size_t>::max());
     return true;
 }
@@ -48,27 +48,13 @@ void Ui::start(gui::ActionQueue* guiChan) {
         running_ = true;
     }
     gui::spawnDetached("konsel-ui", [this] { uiLoop(); });
-    gui::spawnDetached("konsel-reader", [this] { readLoop(); });
+    gui::plugin::startReaderInto("konsel-reader", actions_, inbox_, [this] { wake(); });
     gui::spawnDetached("konsel-sender", [this] { sendLoop(); });
 }
 
 void Ui::wake() {
     const std::uint64_t one = 1;
     [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
-}
-
-void Ui::readLoop() {
-    while (auto rec = actions_->receive()) {
-        bool wasEmpty = false;
-        {
-            std::lock_guard lock(inboxMutex_);
-            wasEmpty = inbox_.empty();
-            inbox_.push_back(std::move(*rec));
-        }
-        if (wasEmpty) {
-            wake();
-        }
-    }
 }
 
 void Ui::sendLoop() {
@@ -92,7 +78,7 @@ void Ui::uiLoop() {
     ui.resize(width, height);
     bool suspended = false;
     bool dirty = true;
-    std::deque<gui::Action> batch;
+    std::vector<gui::Action> batch;
     for (;;) {
         {
             std::lock_guard lock(stateMutex_);
@@ -120,10 +106,7 @@ void Ui::uiLoop() {
             ui.resize(width, height);
             dirty = true;
         }
-        {
-            std::lock_guard lock(inboxMutex_);
-            batch.swap(inbox_);
-        }
+        inbox_.take(batch, std::numeric_limits<std::size_t>::max());
         bool layout = false;
         for (const auto& rec : batch) {
             const Applied a = tree.apply(rec);

@@ -1,8 +1,8 @@
 // konsel as a running toolkit: its threads, queues and the terminal.
 //
 // Threads:
-//   reader  takes every record off the action queue at once into `inbox`
-//           and wakes the UI thread through the eventfd;
+//   reader  takes the records off the action queue into `inbox` and wakes
+//           the UI thread through the eventfd;
 //   UI      polls the terminal and the eventfd, applies records, reads keys,
 //           draws; the only thread that touches ncurses, the tree and the
 //           controller;
@@ -12,11 +12,11 @@
 #pragma once
 
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 
 #include "guard.hpp"
 #include "gui/toolkit/entry.hpp"
+#include "gui/toolkit/plugin.hpp"
 #include "log_capture.hpp"
 #include "terminal.hpp"
 
@@ -39,11 +39,9 @@ public:
     void shutdown();
 
 private:
-    void readLoop();
     void uiLoop();
     void sendLoop();
     void wake();
-    bool applyRecords(bool& layout);
     void giveBack();
 
     gui::ActionQueue* actions_ = nullptr;  // owned, never freed
@@ -55,8 +53,7 @@ private:
     LogCapture log_;
     bool capturing_ = false;
 
-    std::mutex inboxMutex_;  // guards inbox_
-    std::deque<gui::Action> inbox_;
+    gui::plugin::Inbox inbox_;  // reader → UI thread
 
     std::mutex stateMutex_;  // guards everything below
     std::condition_variable stateChanged_;

@@ -2,7 +2,7 @@
 // buttons (Button, Checkbox), choices (Dropdown, Combobox), text (Label,
 // Textbox), numbers (Slider, Spinner), other (Image, Separator, kinds konsel
 // has no look for). Containers are laid out in layout.cpp and drawn in
-// draw.cpp. UI thread only.
+// screen.cpp. UI thread only.
 #pragma once
 
 #include <string>

@@ -8,6 +8,8 @@
 // Threads: the reader takes records off the action queue and never waits for
 // anything but the next record; the log writer does the file I/O; the socket
 // threads answer commands and are the only ones that send events.
+#include "gui/toolkit/plugin.hpp"
+
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -33,9 +35,6 @@
 #include "record_log.hpp"
 
 namespace {
-
-// Room for bursts, so the library's sends rarely wait for a thread switch.
-constexpr std::size_t actionCapacity = 1024;
 
 // How long exit waits for the actions file to catch up: a regular file takes
 // far more than is ever queued by then; a FIFO nobody reads must not hold up
@@ -64,7 +63,7 @@ struct Plugin {
 std::atomic<Plugin*> plugin{nullptr};
 
 gui::ActionQueue* pluginChannel() {
-    static auto* const queue = new gui::ActionQueue(actionCapacity);
+    static auto* const queue = gui::plugin::newActionQueue();
     return queue;
 }
 
@@ -112,40 +111,36 @@ const char* setting(const std::string& prefix, const char* name) {
 // lets the mirror keep up with a replay of a large tree.
 constexpr std::size_t readBatch = 256;
 
-void readLoop(Plugin& p) {
-    std::vector<gui::Action> batch;
-    std::vector<bool> masked;
-    batch.reserve(readBatch);
-    while (p.actions->receiveSome(batch, readBatch)) {
-        masked.assign(batch.size(), false);
-        {
-            std::lock_guard lock(p.mirror.mutex);
-            for (std::size_t i = 0; i < batch.size(); ++i) {
-                const gui::Action& rec = batch[i];
-                if (rec.A.has_value() && std::any_cast<FlushRequest>(&rec.A) != nullptr) {
-                    continue;
-                }
-                // The record may be the one that turns a password entry into
-                // a plain one: its value is still the secret's.
-                masked[i] = rec.Password || p.mirror.mirror.isPassword(rec.WidgetId);
-                p.mirror.mirror.apply(rec);
-            }
-        }
-        // In order, so a flush request still waits for every record before it.
+// Applies a batch to the mirror, then hands its records to the log.
+// masked is the reader's own scratch, kept from batch to batch.
+void applyBatch(Plugin& p, std::vector<gui::Action>& batch, std::vector<bool>& masked) {
+    masked.assign(batch.size(), false);
+    {
+        std::lock_guard lock(p.mirror.mutex);
         for (std::size_t i = 0; i < batch.size(); ++i) {
-            if (const auto* flush = std::any_cast<FlushRequest>(&batch[i].A)) {
-                if (p.log) {
-                    p.log->barrier(flush->done);
-                } else {
-                    flush->done->open();
-                }
+            const gui::Action& rec = batch[i];
+            if (rec.A.has_value() && std::any_cast<FlushRequest>(&rec.A) != nullptr) {
                 continue;
             }
-            if (p.log) {
-                p.log->append(std::move(batch[i]), masked[i]);
-            }
+            // The record may be the one that turns a password entry into
+            // a plain one: its value is still the secret's.
+            masked[i] = rec.Password || p.mirror.mirror.isPassword(rec.WidgetId);
+            p.mirror.mirror.apply(rec);
         }
-        batch.clear();
+    }
+    // In order, so a flush request still waits for every record before it.
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        if (const auto* flush = std::any_cast<FlushRequest>(&batch[i].A)) {
+            if (p.log) {
+                p.log->barrier(flush->done);
+            } else {
+                flush->done->open();
+            }
+            continue;
+        }
+        if (p.log) {
+            p.log->append(std::move(batch[i]), masked[i]);
+        }
     }
 }
 
@@ -198,25 +193,19 @@ void start(gui::ActionQueue* guiChan) {
             path, [commands](std::string_view line) { return commands->handle(line); });
     }
     plugin.store(p);
-    // The library ends with std::quick_exit; tests and tools may use exit.
     // Registered in this order so the file is flushed before the socket goes.
-    std::at_quick_exit(removeSocketAtExit);
-    std::atexit(removeSocketAtExit);
-    std::at_quick_exit(flushAtExit);
-    std::atexit(flushAtExit);
-    gui::spawnDetached("nocui-reader", [p] { readLoop(*p); });
+    gui::plugin::atEveryExit(removeSocketAtExit);
+    gui::plugin::atEveryExit(flushAtExit);
+    // The mirror is applied on the reader itself, so there is no wake.
+    gui::plugin::startReader("nocui-reader", p->actions, readBatch,
+                             [p, masked = std::vector<bool>{}](std::vector<gui::Action>& batch) mutable {
+                                 applyBatch(*p, batch, masked);
+                             });
 }
 
-void callback(gui::ActionQueue* guiChan) {
-    static std::once_flag once;
-    try {
-        std::call_once(once, start, guiChan);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "nocui: cannot start: %s\n", e.what());
-    }
-}
+constexpr char toolkitName[] = "nocui";
 
 }  // namespace
 
-GUI_EXPORT_CALLBACK(callback);
+GUI_EXPORT_CALLBACK((gui::plugin::startOnce<toolkitName, start>));
 GUI_EXPORT_PLUGIN_CHANNEL(pluginChannel);

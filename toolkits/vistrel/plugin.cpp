@@ -5,12 +5,13 @@
 // hands it to the builder as a queued call; the event sender, which alone
 // sends user events to the library's queue; the stderr tee, which copies
 // standard error to the terminal and to the log view.
+#include "gui/toolkit/plugin.hpp"
+
 #include <QMetaObject>
 #include <QString>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <mutex>
 #include <string>
 
@@ -25,8 +26,6 @@ namespace {
 
 using vistrel::Builder;
 
-// Room for bursts, so the library's sends rarely wait for a thread switch.
-constexpr std::size_t actionCapacity = 1024;
 // What the log view may hold back while the GUI thread is busy.
 constexpr std::size_t pendingLogLimit = 4 << 20;
 
@@ -39,7 +38,7 @@ gui::ActionQueue* pluginChannel() {
             std::fprintf(stderr, "vistrel: cannot start: %s\n", why.c_str());
             return nullptr;
         }
-        return new gui::ActionQueue(actionCapacity);
+        return gui::plugin::newActionQueue();
     }();
     return queue;
 }
@@ -109,7 +108,7 @@ void start(gui::ActionQueue* guiChan) {
     std::string why;
     if (!vistrel::displayReachable(&why)) {
         std::fprintf(stderr, "vistrel: cannot start: %s; its records are dropped\n", why.c_str());
-        vistrel::startDrain(actions);
+        gui::plugin::startDiscarding("vistrel-drain", actions);
         return;
     }
     tee.store(vistrel::StderrTee::start(toLogView));
@@ -123,7 +122,7 @@ void start(gui::ActionQueue* guiChan) {
     vistrel::armExitGuard(atExit);
     if (builder == nullptr) {
         std::fprintf(stderr, "vistrel: cannot start: the GUI did not get ready; its records are dropped\n");
-        vistrel::startDrain(actions);
+        gui::plugin::startDiscarding("vistrel-drain", actions);
         return;
     }
     {
@@ -135,16 +134,9 @@ void start(gui::ActionQueue* guiChan) {
     vistrel::startPump(actions, builder);
 }
 
-void callback(gui::ActionQueue* guiChan) {
-    static std::once_flag once;
-    try {
-        std::call_once(once, start, guiChan);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "vistrel: cannot start: %s\n", e.what());
-    }
-}
+constexpr char toolkitName[] = "vistrel";
 
 }  // namespace
 
-GUI_EXPORT_CALLBACK(callback);
+GUI_EXPORT_CALLBACK((gui::plugin::startOnce<toolkitName, start>));
 GUI_EXPORT_PLUGIN_CHANNEL(pluginChannel);
