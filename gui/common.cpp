@@ -5,29 +5,6 @@
 
 namespace gui {
 
-Node* Node::sendChange(gui::ActionType kind) {
-    detail::DispatchGuard dispatch(detail::dispatchLock());
-    sendAction(detail::snapshot(this, kind));
-    return this;
-}
-
-Node* Node::Show() { return sendChange(ActionType::Show); }
-Node* Node::Hide() { return sendChange(ActionType::Hide); }
-Node* Node::Enable() { return sendChange(ActionType::Enable); }
-Node* Node::Disable() { return sendChange(ActionType::Disable); }
-Node* Node::Margin() { return sendChange(ActionType::Margin); }
-Node* Node::Unmargin() { return sendChange(ActionType::Unmargin); }
-Node* Node::Pad() { return sendChange(ActionType::Pad); }
-Node* Node::Unpad() { return sendChange(ActionType::Unpad); }
-
-Node* Node::Expand() {
-    detail::DispatchGuard dispatch(detail::dispatchLock());
-    Action a = detail::snapshot(this, ActionType::Pad);
-    a.Expand = true;
-    sendAction(a);
-    return this;
-}
-
 namespace {
 
 // Records a change under the tree lock and sends the snapshot taken with it.
@@ -42,7 +19,39 @@ void change(Node* n, ActionType kind, Change&& apply) {
     sendAction(a);
 }
 
+// The look changes are kept in the node, so a replay can repeat them.
+void changeLook(Node* n, ActionType kind, bool expand) {
+    detail::DispatchGuard dispatch(detail::dispatchLock());
+    Action a;
+    {
+        detail::TreeGuard tree(detail::treeLock());
+        n->look.apply(kind, expand);
+        a = detail::newActionLocked(n, kind);
+    }
+    a.Expand = expand;
+    sendAction(a);
+}
+
 }  // namespace
+
+Node* Node::sendChange(gui::ActionType kind) {
+    changeLook(this, kind, false);
+    return this;
+}
+
+Node* Node::Show() { return sendChange(ActionType::Show); }
+Node* Node::Hide() { return sendChange(ActionType::Hide); }
+Node* Node::Enable() { return sendChange(ActionType::Enable); }
+Node* Node::Disable() { return sendChange(ActionType::Disable); }
+Node* Node::Margin() { return sendChange(ActionType::Margin); }
+Node* Node::Unmargin() { return sendChange(ActionType::Unmargin); }
+Node* Node::Pad() { return sendChange(ActionType::Pad); }
+Node* Node::Unpad() { return sendChange(ActionType::Unpad); }
+
+Node* Node::Expand() {
+    changeLook(this, ActionType::Pad, true);
+    return this;
+}
 
 void Node::Add(std::string_view str) {
     detail::DispatchGuard dispatch(detail::dispatchLock());

@@ -25,6 +25,7 @@
 
 #include "gui/args.hpp"
 #include "gui/log/format.hpp"
+#include "gui/look.hpp"
 #include "gui/toolkit/entry.hpp"
 #include "gui/toolkit/widget.hpp"
 
@@ -90,6 +91,9 @@ public:
     // True while the node is listed in its parent's children: set on creation,
     // cleared by Delete. FindId follows the parent links through it.
     bool linked = false;
+    // What Show/Hide, Enable/Disable, Margin/Unmargin, Pad/Unpad and Expand
+    // last set, for the replay to a toolkit loaded later.
+    gui::Look look;
 
     // --- tree ---------------------------------------------------------------
     Node* Parent();

@@ -67,7 +67,7 @@ TEST(Replay, InitThenTheTreeParentsFirst) {
     EXPECT_EQ(replay[5].ParentId, box->id);
 }
 
-TEST(Replay, CarriesCurrentValuesButNotStatesKeptOnlyByPlugIns) {
+TEST(Replay, CarriesCurrentValues) {
     Node* w = me.rootNode->NewWindow("w");
     Node* grid = w->NewGrid("g", 2, 2);
     grid->NewLabel("a");
@@ -78,13 +78,10 @@ TEST(Replay, CarriesCurrentValuesButNotStatesKeptOnlyByPlugIns) {
     d->AddText("two");
     Node* key = grid->NewPasswordEntry("key");
     key->SetText("secret");
-    s->Hide();
-    s->Disable();
-    s->Margin();
     auto& r = RecordingPlugin::add("late");
     ASSERT_TRUE(r.waitFor(1 + 9));
     const auto got = r.records();
-    ASSERT_EQ(got.size(), 10u);  // only Adds after init: no Hide, Disable or Margin
+    ASSERT_EQ(got.size(), 10u);
     const Action& spin = got[7];
     EXPECT_EQ(spin.WidgetId, s->id);
     EXPECT_EQ(spin.I, 42);
@@ -96,11 +93,85 @@ TEST(Replay, CarriesCurrentValuesButNotStatesKeptOnlyByPlugIns) {
     EXPECT_EQ(got[8].S, "two");  // only the last choice lives in the node
     EXPECT_TRUE(got[9].Password);
     EXPECT_EQ(got[9].S, "secret");
-    for (const Action& a : got) {
-        if (a.ActionType != ActionType::InitToolkit) {
-            EXPECT_EQ(a.ActionType, ActionType::Add);
-            EXPECT_FALSE(a.Expand || a.Margin);
+}
+
+// The records a late toolkit gets after a node's Add, for the look changes
+// made before it was loaded: only what differs from a new widget, the last
+// setting of each, in one order.
+TEST(Replay, RepeatsTheLastLookAfterEachAdd) {
+    using T = ActionType;
+    struct Kind {
+        T type;
+        bool expand;
+        bool operator==(const Kind&) const = default;
+    };
+    struct Row {
+        const char* name;
+        std::vector<Kind> live;  // sent to the node before the toolkit loads
+        std::vector<Kind> replayed;
+    };
+    const Row rows[] = {
+        {"nothing", {}, {}},
+        {"shown and enabled are a new widget's look", {{T::Show, false}, {T::Enable, false}}, {}},
+        {"hidden and disabled", {{T::Disable, false}, {T::Hide, false}}, {{T::Hide, false}, {T::Disable, false}}},
+        {"the last of each pair counts",
+         {{T::Hide, false}, {T::Show, false}, {T::Enable, false}, {T::Disable, false}},
+         {{T::Disable, false}}},
+        {"margin and pad", {{T::Pad, false}, {T::Margin, false}}, {{T::Margin, false}, {T::Pad, false}}},
+        {"an undone margin and pad stay undone",
+         {{T::Margin, false}, {T::Unmargin, false}, {T::Pad, false}, {T::Unpad, false}},
+         {{T::Unmargin, false}, {T::Unpad, false}}},
+        {"expand is kept beside pad", {{T::Pad, true}}, {{T::Pad, true}}},
+        {"expand and pad", {{T::Pad, false}, {T::Pad, true}}, {{T::Pad, false}, {T::Pad, true}}},
+        {"unpad ends expand too", {{T::Pad, true}, {T::Unpad, false}}, {{T::Unpad, false}}},
+        {"expand after unpad", {{T::Unpad, false}, {T::Pad, true}}, {{T::Unpad, false}, {T::Pad, true}}},
+    };
+    // One button per row in one tree, then one late toolkit.
+    Node* w = me.rootNode->NewWindow("w");
+    std::vector<Node*> buttons;
+    for (const Row& row : rows) {
+        Node* b = w->NewButton(row.name, nullptr);
+        b->SetText("pressed");
+        buttons.push_back(b);
+        for (const Kind& k : row.live) {
+            if (k.expand) {
+                b->Expand();
+                continue;
+            }
+            switch (k.type) {
+                case T::Show: b->Show(); break;
+                case T::Hide: b->Hide(); break;
+                case T::Enable: b->Enable(); break;
+                case T::Disable: b->Disable(); break;
+                case T::Margin: b->Margin(); break;
+                case T::Unmargin: b->Unmargin(); break;
+                case T::Pad: b->Pad(); break;
+                case T::Unpad: b->Unpad(); break;
+                default: FAIL() << "not a look change";
+            }
         }
+    }
+    std::size_t want = 1 + 4 + std::size(rows);
+    for (const Row& row : rows) {
+        want += row.replayed.size();
+    }
+    auto& r = RecordingPlugin::add("late");
+    ASSERT_TRUE(r.waitFor(want));
+    const auto got = r.records();
+    ASSERT_EQ(got.size(), want);
+    std::size_t i = 5;  // after init, root, flag, stdout and the window
+    for (std::size_t row = 0; row < std::size(rows); ++row) {
+        SCOPED_TRACE(rows[row].name);
+        ASSERT_EQ(got[i].ActionType, T::Add);
+        ASSERT_EQ(got[i].WidgetId, buttons[row]->id);
+        std::vector<Kind> replayed;
+        for (++i; i < got.size() && got[i].ActionType != T::Add; ++i) {
+            EXPECT_EQ(got[i].WidgetId, buttons[row]->id);
+            EXPECT_EQ(got[i].S, "pressed");  // each a snapshot of the node, like a live one
+            EXPECT_EQ(got[i].ParentId, w->id);
+            replayed.push_back({got[i].ActionType, got[i].Expand});
+        }
+        EXPECT_EQ(replayed, rows[row].replayed);
     }
 }
 

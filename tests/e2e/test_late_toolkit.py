@@ -1,0 +1,81 @@
+"""A toolkit loaded while the panel runs is brought to the state the first
+one shows: the widgets the panel disabled, hid, padded or gave margins look
+the same in both, the dialog's "Save" stays disabled until the first edit and
+the records view's "Master Save" stays disabled."""
+
+from harness import wait_until
+from panel_harness import Panel, start_panel, cf  # noqa: F401
+from test_panel_records import DIALOG, config_line, load_zone, open_zone_dialog
+
+# Of each look, a new widget's; margin and pad: None until set.
+NEW = {"shown": True, "enabled": True, "margin": None, "pad": None, "expand": False}
+LOOK_KINDS = {"Show", "Hide", "Enable", "Disable", "Margin", "Unmargin", "Pad", "Unpad"}
+
+
+def looks(records) -> dict:
+    """Each widget's look as a toolkit that took these records in order has it."""
+    out = {}
+    for r in records:
+        kind = r["ActionType"]
+        if kind == "Add":
+            out.setdefault(r["WidgetId"], dict(NEW))
+        if kind not in LOOK_KINDS or r["WidgetId"] not in out:
+            continue
+        look = out[r["WidgetId"]]
+        if kind in ("Show", "Hide"):
+            look["shown"] = kind == "Show"
+        elif kind in ("Enable", "Disable"):
+            look["enabled"] = kind == "Enable"
+        elif kind in ("Margin", "Unmargin"):
+            look["margin"] = kind == "Margin"
+        elif kind == "Pad" and r["Expand"]:
+            look["expand"] = True
+        elif kind == "Pad":
+            look["pad"] = True
+        else:
+            look["pad"], look["expand"] = False, False
+    return out
+
+
+def open_both(sandbox, cf):
+    """The panel on nocui with the zone tab and its dialog open."""
+    panel = start_panel(sandbox, env=cf.env(with_credentials=False), config=config_line(cf),
+                        toolkits=("nocui", "vistrel"))
+    tab = load_zone(panel)
+    w = open_zone_dialog(panel, tab)
+    return panel, tab, w
+
+
+def test_a_second_nocui_gets_the_look_the_first_one_shows(sandbox, cf):
+    # A copy of nocui under the name the debug tab's button loads; it takes
+    # its settings from VISTREL_* (named after its file).
+    sandbox.place("vistrel", copy_of="nocui")
+    panel, tab, w = open_both(sandbox, cf)
+    tree = panel.tree()
+    master = tree.one("Master Save", tab)
+    grid = tree.one("gridnuts", tree.one(DIALOG))
+    # The dialog is built to its end (its grid's Expand is its last look change).
+    wait_until(lambda: looks(panel.program.actions())[grid]["expand"] or None, what="the whole dialog")
+    panel.press(tree.one("Load 'vistrel'"))
+    panel.wait_line("brel/gui Found plugin vistrel as filename toolkit/vistrel.so")
+    first = panel.program.actions()
+    a = looks(first)
+    second = wait_until(lambda: (lambda r: r if a.keys() <= looks(r).keys() else None)(panel.program.actions("vistrel")),
+                        what="the replay in the second actions file")
+    b = looks(second)
+    assert {i: b[i] for i in a} == a
+    assert not b[w["Save"]]["enabled"] and not b[master]["enabled"] and not b[w["Delete"]]["enabled"]
+    assert b[grid]["expand"] and b[grid]["pad"]
+    # The panel hides nothing, but whatever it hid, both have the same record
+    # of it (the replayed Hide is a snapshot like a live one).
+    hidden = [i for i, look in a.items() if not look["shown"]]
+    for i in hidden:
+        last = [r for r in second if r["WidgetId"] == i and r["ActionType"] == "Hide"][-1]
+        assert {k: v for k, v in last.items() if k != "S"} == \
+               {k: v for k, v in [r for r in first if r["WidgetId"] == i and r["ActionType"] == "Hide"][-1].items()
+                if k != "S"}
+    # The first edit enables Save in both.
+    panel.ui.set(w["value"], "192.0.2.1")
+    for toolkit in ("nocui", "vistrel"):
+        wait_until(lambda: looks(panel.program.actions(toolkit))[w["Save"]]["enabled"] or None,
+                   what=f"Save enabled in {toolkit}")
