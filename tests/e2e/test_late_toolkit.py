@@ -3,9 +3,14 @@ one shows: the widgets the panel disabled, hid, padded or gave margins look
 the same in both, the dialog's "Save" stays disabled until the first edit and
 the records view's "Master Save" stays disabled."""
 
-from harness import wait_until
-from panel_harness import Panel, start_panel, cf  # noqa: F401
-from test_panel_records import DIALOG, config_line, load_zone, open_zone_dialog
+import json
+import re
+
+import pytest
+
+from harness import _matches, strip_stamps, wait_until
+from panel_harness import PANEL, LAST_WIDGET, TITLE, Panel, start_panel, cf  # noqa: F401
+from test_panel_records import DIALOG, ZONE, config_line, load_zone, open_zone_dialog
 
 # Of each look, a new widget's; margin and pad: None until set.
 NEW = {"shown": True, "enabled": True, "margin": None, "pad": None, "expand": False}
@@ -79,3 +84,87 @@ def test_a_second_nocui_gets_the_look_the_first_one_shows(sandbox, cf):
     for toolkit in ("nocui", "vistrel"):
         wait_until(lambda: looks(panel.program.actions(toolkit))[w["Save"]]["enabled"] or None,
                    what=f"Save enabled in {toolkit}")
+
+
+class PanelInTmux:
+    """The panel on nocui in a tmux pane, reached through nocui's socket: as
+    much of a harness Program as Panel and the zone helpers use."""
+
+    def __init__(self, sandbox, term):
+        from harness import Client
+
+        self.sandbox = sandbox
+        self.term = term
+        self.ui = Client(sandbox.socket_path("nocui")).connect()
+
+    def client(self):
+        return self.ui
+
+    def actions(self, toolkit="nocui"):
+        path = self.sandbox.actions_path(toolkit)
+        lines = path.read_text(errors="replace").split("\n")[:-1] if path.exists() else []
+        return [json.loads(line) for line in lines if line.strip()]
+
+    def lines(self):
+        return strip_stamps(self.term.caught())
+
+    def wait_for_line(self, pattern, timeout=None, count=1):
+        return wait_until(lambda: sum(1 for line in self.lines() if _matches(pattern, line)) >= count or None,
+                          timeout, f"{count} line(s) {pattern!r}")
+
+
+def test_konsel_loaded_late_draws_save_and_master_save_disabled(sandbox, cf):
+    from tmux import Terminal, have_tmux, konsel_env
+
+    if not have_tmux():
+        pytest.skip("tmux is not installed")
+    if not sandbox.built_toolkit("konsel").exists():
+        pytest.skip("konsel is not built")
+    sandbox.place("nocui")
+    sandbox.place("konsel")
+    config = sandbox.home / ".config" / "brel" / "cloudflare"
+    config.parent.mkdir(parents=True, exist_ok=True)
+    config.write_text(config_line(cf))
+    config.chmod(0o600)
+    env = konsel_env(sandbox, {**{k: v for k, v in cf.env(with_credentials=False).items() if v},
+                               "NOCUI_SOCKET": str(sandbox.socket_path("nocui")),
+                               "NOCUI_ACTIONS": str(sandbox.actions_path("nocui"))})
+    term = Terminal(sandbox, width=120, height=45)
+    try:
+        out = sandbox.root / "stdout.txt"
+        term.start(["sh", "-c", f'exec "$0" --gui nocui > "{out}"', str(sandbox.program(PANEL))], env)
+        program = PanelInTmux(sandbox, term)
+        program.ui.wait_find(LAST_WIDGET)
+        panel = Panel(program)
+        tab = load_zone(panel)
+        w = open_zone_dialog(panel, tab)
+        tree = panel.tree()
+        grid = tree.one("gridnuts", tree.one(DIALOG))
+        wait_until(lambda: looks(program.actions())[grid]["expand"] or None, what="the whole dialog")
+        panel.press(tree.one("Load 'konsel'"))
+        # konsel shows the window added last, the dialog. Dim is disabled.
+        term.wait_screen("Create a new DNS Resource Record (rr)")
+        disabled = re.compile(r"\x1b\[(?:\d+;)*2m\[ (Save|Delete|Master Save) \]")
+
+        def dimmed(*names):
+            def seen():
+                term.keys("PageDown")
+                found = {m.group(1) for m in disabled.finditer(term.tmux("capture-pane", "-p", "-e", "-t", "t"))}
+                return found >= set(names) or None
+            return seen
+
+        wait_until(dimmed("Save", "Delete"), what="the dialog's Save and Delete, disabled")
+        # The first edit enables Save here too.
+        panel.ui.set(w["value"], "192.0.2.1")
+        wait_until(lambda: not dimmed("Save")() or None, what="Save enabled")
+        # The main window, on the zone's tab.
+        term.keys("F3")
+        term.wait_screen(TITLE)
+        term.keys("Home", "Enter")
+        term.wait_screen(re.compile(r"example\.com"))
+        index = [tree.nodes[i]["Name"] for i in tree.order
+                 if tree.nodes[i]["WidgetType"] == "Tab" and tree.nodes[i]["ParentId"] == tree.one(TITLE)].index(ZONE)
+        term.keys(f"M-{index + 1}")
+        wait_until(dimmed("Master Save"), what="Master Save, disabled")
+    finally:
+        term.close()

@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "gui/log/log.hpp"
 #include "gui/node.hpp"
 #include "gui/plugin.hpp"
@@ -113,7 +115,9 @@ TEST(Replay, RepeatsTheLastLookAfterEachAdd) {
     const Row rows[] = {
         {"nothing", {}, {}},
         {"shown and enabled are a new widget's look", {{T::Show, false}, {T::Enable, false}}, {}},
-        {"hidden and disabled", {{T::Disable, false}, {T::Hide, false}}, {{T::Hide, false}, {T::Disable, false}}},
+        {"hidden and disabled",
+         {{T::Disable, false}, {T::Hide, false}},
+         {{T::Hide, false}, {T::Disable, false}}},
         {"the last of each pair counts",
          {{T::Hide, false}, {T::Show, false}, {T::Enable, false}, {T::Disable, false}},
          {{T::Disable, false}}},
@@ -126,6 +130,11 @@ TEST(Replay, RepeatsTheLastLookAfterEachAdd) {
         {"unpad ends expand too", {{T::Pad, true}, {T::Unpad, false}}, {{T::Unpad, false}}},
         {"expand after unpad", {{T::Unpad, false}, {T::Pad, true}}, {{T::Unpad, false}, {T::Pad, true}}},
     };
+    const std::map<T, Node* (Node::*)()> ops = {
+        {T::Show, &Node::Show},       {T::Hide, &Node::Hide},     {T::Enable, &Node::Enable},
+        {T::Disable, &Node::Disable}, {T::Margin, &Node::Margin}, {T::Unmargin, &Node::Unmargin},
+        {T::Pad, &Node::Pad},         {T::Unpad, &Node::Unpad},
+    };
     // One button per row in one tree, then one late toolkit.
     Node* w = me.rootNode->NewWindow("w");
     std::vector<Node*> buttons;
@@ -134,21 +143,7 @@ TEST(Replay, RepeatsTheLastLookAfterEachAdd) {
         b->SetText("pressed");
         buttons.push_back(b);
         for (const Kind& k : row.live) {
-            if (k.expand) {
-                b->Expand();
-                continue;
-            }
-            switch (k.type) {
-                case T::Show: b->Show(); break;
-                case T::Hide: b->Hide(); break;
-                case T::Enable: b->Enable(); break;
-                case T::Disable: b->Disable(); break;
-                case T::Margin: b->Margin(); break;
-                case T::Unmargin: b->Unmargin(); break;
-                case T::Pad: b->Pad(); break;
-                case T::Unpad: b->Unpad(); break;
-                default: FAIL() << "not a look change";
-            }
+            (b->*(k.expand ? &Node::Expand : ops.at(k.type)))();
         }
     }
     std::size_t want = 1 + 4 + std::size(rows);
