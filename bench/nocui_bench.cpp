@@ -17,7 +17,7 @@
 #include "bench/control_client.hpp"
 #include "bench/stderr_to_null.hpp"
 #include "bench/tree_shape.hpp"
-#include "gui/locks_internal.hpp"
+#include "gui/locks.hpp"
 #include "gui/log/log.hpp"
 #include "gui/node.hpp"
 #include "gui/node_internal.hpp"

@@ -56,13 +56,13 @@ Node* Node::Expand() {
 void Node::Add(std::string_view str) {
     detail::DispatchGuard dispatch(detail::dispatchLock());
     log(debugGui, "gui.Add() value =", detail::shown(this, str));
-    change(this, ActionType::Add, [&](Node& n) { n.S = str; });
+    change(this, ActionType::Add, [&](Node& n) BREL_TREE_LOCKED { n.S = str; });
 }
 
 void Node::AddText(std::string_view str) {
     detail::DispatchGuard dispatch(detail::dispatchLock());
     log(debugChange, "AddText() value =", detail::shown(this, str));
-    change(this, ActionType::AddText, [&](Node& n) {
+    change(this, ActionType::AddText, [&](Node& n) BREL_TREE_LOCKED {
         n.Text = str;
         n.S = str;
     });
@@ -71,7 +71,7 @@ void Node::AddText(std::string_view str) {
 Node* Node::SetText(std::string_view text) {
     detail::DispatchGuard dispatch(detail::dispatchLock());
     log(debugChange, "SetText() value =", detail::shown(this, text));
-    change(this, ActionType::SetText, [&](Node& n) {
+    change(this, ActionType::SetText, [&](Node& n) BREL_TREE_LOCKED {
         n.Text = text;
         n.S = text;
     });
@@ -80,7 +80,7 @@ Node* Node::SetText(std::string_view text) {
 
 void Node::AppendText(std::string_view str) {
     detail::DispatchGuard dispatch(detail::dispatchLock());
-    change(this, ActionType::SetText, [&](Node& n) {
+    change(this, ActionType::SetText, [&](Node& n) BREL_TREE_LOCKED {
         n.S += str;
         n.Text = n.S;
     });
@@ -97,7 +97,7 @@ void Node::set(const SetValue& val) {
     if (val.kind == K::Other) {
         log(debugError, "Set() unknown type =", detail::shown(this, printed));
     }
-    change(this, ActionType::Set, [&](Node& n) {
+    change(this, ActionType::Set, [&](Node& n) BREL_TREE_LOCKED {
         switch (val.kind) {
             case K::Bool:
                 n.B = val.b;

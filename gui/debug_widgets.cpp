@@ -5,7 +5,7 @@
 
 #include "gui/debug.hpp"
 #include "gui/debug_internal.hpp"
-#include "gui/locks_internal.hpp"
+#include "gui/locks.hpp"
 #include "gui/log/log.hpp"
 
 namespace gui {

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "gui/dispatch_internal.hpp"
-#include "gui/locks_internal.hpp"
+#include "gui/locks.hpp"
 #include "gui/log/log.hpp"
 #include "gui/sync/task.hpp"
 #include "gui/sync/task_runner.hpp"

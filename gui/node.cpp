@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "gui/locks_internal.hpp"
+#include "gui/locks.hpp"
 #include "gui/log/log.hpp"
 #include "gui/node_internal.hpp"
 #include "gui/sync/fatal.hpp"
@@ -46,7 +46,7 @@ namespace {
 // Publishes node n, made last in the arena, for the lookups that run without
 // the tree lock. Its id is its index unless the counter was set apart from
 // the arena, and then it is not found by index (as before: arenaNode).
-void publishLocked(guiConfig& c, Node* n, std::uint8_t bits) {
+void publishLocked(guiConfig& c, Node* n, std::uint8_t bits) BREL_TREE_LOCKED {
     const std::size_t index = c.arena.size() - 1;
     const bool atIndex = n->id >= 0 && static_cast<std::uint64_t>(n->id) == index;
     c.arena.publish(index,
@@ -100,7 +100,7 @@ namespace {
 // from the root. A node never becomes reachable again (nothing relinks), so
 // the walk stops at nodes already cleared and each node is visited once over
 // the whole run.
-void unreachLocked(guiConfig& c, Node* d) {
+void unreachLocked(guiConfig& c, Node* d) BREL_TREE_LOCKED {
     std::vector<Node*> todo{d};
     while (!todo.empty()) {
         Node* cur = todo.back();
@@ -121,7 +121,12 @@ namespace {
 
 // The depth-first walk FindId is defined by, for a node that is not in the
 // arena (only a test makes such a node).
-Node* walkFindLocked(Node* n, std::int64_t i) {
+// A listed node's parent link, read without the tree lock: it was written
+// before the node was published as listed (release), and the caller saw that
+// state (acquire); Delete clears the state, never the link.
+Node* publishedParent(const Node* n) BREL_NO_THREAD_SAFETY_ANALYSIS { return n->parent; }
+
+Node* walkFindLocked(Node* n, std::int64_t i) BREL_TREE_LOCKED {
     // An explicit stack keeps a deep tree from exhausting the thread's stack;
     // the order is the same as the recursive walk: node, then children in order.
     std::vector<Node*> todo{n};
@@ -176,8 +181,7 @@ Node* findInArena(guiConfig& c, Node* n, std::int64_t i) {
         if ((state & NodeArena::listed) == 0) {
             return nullptr;
         }
-        // A listed node's parent link was written before it was published.
-        cur = cur->parent;
+        cur = publishedParent(cur);
         if (cur == nullptr || c.arena.find(static_cast<std::size_t>(cur->id), state) != cur) {
             return nullptr;
         }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "gui/args.hpp"
+#include "gui/locks.hpp"
 #include "gui/log/format.hpp"
 #include "gui/look.hpp"
 #include "gui/toolkit/entry.hpp"
@@ -65,35 +66,40 @@ struct SetValue {
 
 class Node {
 public:
-    // Fields guarded by the tree lock once the node is in the tree. Single-
-    // threaded code (and tests) may read them directly; concurrent readers use
-    // GetText(), Checked() or snapshot().
+    // Identity: written once, under the tree lock, before the node is
+    // published in the arena, and only read after.
     std::int64_t id = 0;
     gui::WidgetType WidgetType = gui::WidgetType::Unknown;
-    std::string Text;        // starts equal to Name
-    std::string Name;        // the title given at creation; never changes
-    std::int64_t X = 0;      // range low end; 1 for an entry line
-    std::int64_t Y = 0;      // range high end
-    std::int64_t W = 0;      // grid: columns
-    std::int64_t H = 0;      // grid: rows asked for (not used for placement)
-    std::int64_t NextW = 0;  // cell cursor for the next child
-    std::int64_t NextH = 0;
-    std::int64_t AtW = 0;  // this node's cell in its parent
-    std::int64_t AtH = 0;
-    std::int64_t I = 0;
-    std::string S;
-    bool B = false;                // check box state; box orientation (true = horizontal)
-    std::function<void()> Custom;  // run on a task of its own on a user event
-    Node* parent = nullptr;
-    std::vector<Node*> children;
-    bool hasChildList = false;  // true from the first child on, even after Delete emptied it
-    bool Password = false;      // a password entry: plug-ins show it masked
+    // The rest is guarded by the tree lock, which clang checks. Single-
+    // threaded code (and tests, built with GCC) may read them directly;
+    // concurrent readers use GetText(), Checked() or snapshot().
+    std::string Text BREL_GUARDED_BY(detail::treeLock());  // starts equal to Name
+    std::string Name;  // identity too: the title given at creation; never changes
+    std::int64_t X BREL_GUARDED_BY(detail::treeLock()) = 0;  // range low end; 1 for an entry line
+    std::int64_t Y BREL_GUARDED_BY(detail::treeLock()) = 0;  // range high end
+    std::int64_t W BREL_GUARDED_BY(detail::treeLock()) = 0;  // grid: columns
+    std::int64_t H BREL_GUARDED_BY(detail::treeLock()) = 0;  // grid: rows asked for (not used for placement)
+    std::int64_t NextW BREL_GUARDED_BY(detail::treeLock()) = 0;  // cell cursor for the next child
+    std::int64_t NextH BREL_GUARDED_BY(detail::treeLock()) = 0;
+    std::int64_t AtW BREL_GUARDED_BY(detail::treeLock()) = 0;  // this node's cell in its parent
+    std::int64_t AtH BREL_GUARDED_BY(detail::treeLock()) = 0;
+    std::int64_t I BREL_GUARDED_BY(detail::treeLock()) = 0;
+    std::string S BREL_GUARDED_BY(detail::treeLock());
+    bool B BREL_GUARDED_BY(detail::treeLock()) =
+        false;  // check box state; box orientation (true = horizontal)
+    std::function<void()> Custom
+        BREL_GUARDED_BY(detail::treeLock());  // run on a task of its own on a user event
+    Node* parent BREL_GUARDED_BY(detail::treeLock()) = nullptr;
+    std::vector<Node*> children BREL_GUARDED_BY(detail::treeLock());
+    bool hasChildList BREL_GUARDED_BY(detail::treeLock()) =
+        false;  // true from the first child on, even after Delete emptied it
+    bool Password BREL_GUARDED_BY(detail::treeLock()) = false;  // a password entry: plug-ins show it masked
     // True while the node is listed in its parent's children: set on creation,
     // cleared by Delete. FindId follows the parent links through it.
-    bool linked = false;
+    bool linked BREL_GUARDED_BY(detail::treeLock()) = false;
     // What Show/Hide, Enable/Disable, Margin/Unmargin, Pad/Unpad and Expand
     // last set, for the replay to a toolkit loaded later.
-    gui::Look look;
+    gui::Look look BREL_GUARDED_BY(detail::treeLock());
 
     // --- tree ---------------------------------------------------------------
     Node* Parent();
@@ -238,11 +244,11 @@ public:
     static constexpr std::uint8_t reachable = 4;  // every link from the root down to it is listed
 
     // Tree lock held. The new node is not visible to lookups until publish().
-    Node& emplace_back();
+    Node& emplace_back() BREL_TREE_LOCKED;
     // Tree lock held. Makes node i visible with the given state bits (release).
-    void publish(std::size_t i, std::uint8_t bits);
+    void publish(std::size_t i, std::uint8_t bits) BREL_TREE_LOCKED;
     // Tree lock held. Clears bits of node i's state.
-    void clear(std::size_t i, std::uint8_t bits);
+    void clear(std::size_t i, std::uint8_t bits) BREL_TREE_LOCKED;
 
     // Any thread: node i, or null before it was published with its own id.
     // The state read has acquire order, so the node's fields written before
@@ -306,10 +312,10 @@ private:
 // The library-wide state; its one instance is `me`.
 struct guiConfig {
     Node* rootNode = nullptr;
-    std::int64_t counter = 0;        // the next id; guarded by the tree lock
-    ActionQueue* guiChan = nullptr;  // user events from the plug-ins; capacity 1
-    EmbeddedFiles resFS;             // plug-in images handed over by InitEmbed; dispatch lock
-    NodeArena arena;                 // owns every node; added to under the tree lock, read without it
+    std::int64_t counter BREL_GUARDED_BY(detail::treeLock()) = 0;  // the next id
+    ActionQueue* guiChan = nullptr;                               // user events from the plug-ins; capacity 1
+    EmbeddedFiles resFS BREL_GUARDED_BY(detail::dispatchLock());  // plug-in images handed over by InitEmbed
+    NodeArena arena;  // owns every node; added to under the tree lock, read without it
 };
 extern guiConfig& me;
 

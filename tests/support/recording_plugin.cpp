@@ -4,7 +4,7 @@
 #include <thread>
 #include <utility>
 
-#include "gui/locks_internal.hpp"
+#include "gui/locks.hpp"
 #include "gui/log/format.hpp"
 #include "gui/node_internal.hpp"
 

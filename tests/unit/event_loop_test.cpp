@@ -11,7 +11,7 @@
 #include <memory>
 #include <mutex>
 
-#include "gui/locks_internal.hpp"
+#include "gui/locks.hpp"
 #include "gui/log/log.hpp"
 #include "gui/node.hpp"
 #include "tests/support/test_hooks.hpp"
