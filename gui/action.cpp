@@ -19,9 +19,9 @@ Action detail::newActionLocked(Node* n, ActionType kind) {
     if (n == nullptr) {
         return a;
     }
-    a.Name = n->Name;
+    a.Name = n->Name();
     a.Text = n->Text;
-    a.WidgetId = n->id;
+    a.WidgetId = n->id();
     a.B = n->B;
     a.I = n->I;
     a.S = n->S;
@@ -29,10 +29,10 @@ Action detail::newActionLocked(Node* n, ActionType kind) {
     a.Y = n->Y;
     a.AtW = n->AtW;
     a.AtH = n->AtH;
-    a.WidgetType = n->WidgetType;
+    a.WidgetType = n->WidgetType();
     a.Password = n->Password;
     if (n->parent != nullptr) {
-        a.ParentId = n->parent->id;
+        a.ParentId = n->parent->id();
     }
     return a;
 }

@@ -23,7 +23,7 @@ void startLibrary(guiConfig& c) {
     detail::TreeGuard tree(detail::treeLock());
     c.counter = 0;
     Node* root = detail::addNodeLocked(c, "guiBinaryTree");
-    root->WidgetType = WidgetType::Root;
+    detail::NodeIdentity::setType(*root, WidgetType::Root);
     c.rootNode = root;
     detail::newNodeLocked(c, root, "flag", WidgetType::Flag);
     detail::newNodeLocked(c, root, "stdout", WidgetType::Stdout);

@@ -64,17 +64,28 @@ struct SetValue {
     }
 };
 
+namespace detail {
+struct NodeIdentity;
+}  // namespace detail
+
 class Node {
+    // Identity: written once, by the code that makes the node, under the tree
+    // lock and before the node is published in the arena; read without a
+    // lock after. Hence private, with getters of the same names.
+    std::int64_t id_ = 0;
+    gui::WidgetType widgetType_ = gui::WidgetType::Unknown;
+    std::string name_;  // the title given at creation
+    friend struct detail::NodeIdentity;
+
 public:
-    // Identity: written once, under the tree lock, before the node is
-    // published in the arena, and only read after.
-    std::int64_t id = 0;
-    gui::WidgetType WidgetType = gui::WidgetType::Unknown;
+    std::int64_t id() const { return id_; }
+    gui::WidgetType WidgetType() const { return widgetType_; }
+    const std::string& Name() const { return name_; }
+
     // The rest is guarded by the tree lock, which clang checks. Single-
     // threaded code (and tests, built with GCC) may read them directly;
     // concurrent readers use GetText(), Checked() or snapshot().
-    std::string Text BREL_GUARDED_BY(detail::treeLock());  // starts equal to Name
-    std::string Name;  // identity too: the title given at creation; never changes
+    std::string Text BREL_GUARDED_BY(detail::treeLock());    // starts equal to Name
     std::int64_t X BREL_GUARDED_BY(detail::treeLock()) = 0;  // range low end; 1 for an entry line
     std::int64_t Y BREL_GUARDED_BY(detail::treeLock()) = 0;  // range high end
     std::int64_t W BREL_GUARDED_BY(detail::treeLock()) = 0;  // grid: columns

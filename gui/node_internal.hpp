@@ -8,6 +8,15 @@
 
 namespace gui::detail {
 
+// The one writer of a node's identity: the code that makes it.
+struct NodeIdentity {
+    static void set(Node& n, std::int64_t id, std::string_view name) {
+        n.id_ = id;
+        n.name_ = name;
+    }
+    static void setType(Node& n, WidgetType type) { n.widgetType_ = type; }
+};
+
 // A detached node with the next id; Name and Text = title.
 Node* addNodeLocked(guiConfig& c, std::string_view title) BREL_TREE_LOCKED;
 // A node of kind type as the last child of p, in the cell under p's cursor

@@ -55,7 +55,7 @@ TEST(Replay, InitThenTheTreeParentsFirst) {
     EXPECT_EQ(got[0].WidgetId + got[0].ParentId, 0);
     EXPECT_TRUE(got[0].Name.empty());
     const std::vector<Action> replay(got.begin() + 1, got.end());
-    EXPECT_EQ(ids(replay), (std::vector<std::int64_t>{0, 1, 2, w->id, box->id, button->id}));
+    EXPECT_EQ(ids(replay), (std::vector<std::int64_t>{0, 1, 2, w->id(), box->id(), button->id()}));
     for (const Action& a : replay) {
         EXPECT_EQ(a.ActionType, ActionType::Add);
     }
@@ -64,9 +64,9 @@ TEST(Replay, InitThenTheTreeParentsFirst) {
     EXPECT_EQ(replay[1].WidgetType, WidgetType::Flag);
     EXPECT_EQ(replay[2].WidgetType, WidgetType::Stdout);
     EXPECT_EQ(replay[3].ParentId, 0);
-    EXPECT_EQ(replay[4].ParentId, w->id);
+    EXPECT_EQ(replay[4].ParentId, w->id());
     EXPECT_TRUE(replay[4].B);
-    EXPECT_EQ(replay[5].ParentId, box->id);
+    EXPECT_EQ(replay[5].ParentId, box->id());
 }
 
 TEST(Replay, CarriesCurrentValues) {
@@ -85,7 +85,7 @@ TEST(Replay, CarriesCurrentValues) {
     const auto got = r.records();
     ASSERT_EQ(got.size(), 10u);
     const Action& spin = got[7];
-    EXPECT_EQ(spin.WidgetId, s->id);
+    EXPECT_EQ(spin.WidgetId, s->id());
     EXPECT_EQ(spin.I, 42);
     EXPECT_EQ(spin.X, -1);
     EXPECT_EQ(spin.Y, 100);
@@ -158,12 +158,12 @@ TEST(Replay, RepeatsTheLastLookAfterEachAdd) {
     for (std::size_t row = 0; row < std::size(rows); ++row) {
         SCOPED_TRACE(rows[row].name);
         ASSERT_EQ(got[i].ActionType, T::Add);
-        ASSERT_EQ(got[i].WidgetId, buttons[row]->id);
+        ASSERT_EQ(got[i].WidgetId, buttons[row]->id());
         std::vector<Kind> replayed;
         for (++i; i < got.size() && got[i].ActionType != T::Add; ++i) {
-            EXPECT_EQ(got[i].WidgetId, buttons[row]->id);
+            EXPECT_EQ(got[i].WidgetId, buttons[row]->id());
             EXPECT_EQ(got[i].S, "pressed");  // each a snapshot of the node, like a live one
-            EXPECT_EQ(got[i].ParentId, w->id);
+            EXPECT_EQ(got[i].ParentId, w->id());
             replayed.push_back({got[i].ActionType, got[i].Expand});
         }
         EXPECT_EQ(replayed, rows[row].replayed);

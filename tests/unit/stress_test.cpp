@@ -170,7 +170,7 @@ TEST(Concurrency, LockedReadsBesideEventsAndChanges) {
         for (int i = 0; i < rounds; ++i) {
             Action e;
             e.ActionType = ActionType::User;
-            e.WidgetId = i % 2 == 0 ? entry->id : check->id;
+            e.WidgetId = i % 2 == 0 ? entry->id() : check->id();
             e.S = std::to_string(i);
             e.B = i % 4 == 0;
             me.guiChan->send(e);
@@ -195,7 +195,7 @@ TEST(Concurrency, LockedReadsBesideEventsAndChanges) {
                 problem = "cursor off the grid";
             }
             const Action a = newAction(entry, ActionType::Set);
-            if (a.WidgetId != entry->id || me.rootNode->FindId(entry->id) != entry) {
+            if (a.WidgetId != entry->id() || me.rootNode->FindId(entry->id()) != entry) {
                 problem = "the entry's record or look-up went wrong";
             }
         }

@@ -78,7 +78,7 @@ TEST(VistrelLate, TheReplayLeavesTheLookTheLiveRecordsLeft) {
 
     auto& late = RecordingPlugin::add("late");
     Node* last = win->NewLabel("last");
-    const auto isLast = [&](const Action& a) { return a.WidgetId == last->id; };
+    const auto isLast = [&](const Action& a) { return a.WidgetId == last->id(); };
     ASSERT_TRUE(early.waitForLast(isLast));
     ASSERT_TRUE(late.waitForLast(isLast));
 
@@ -92,9 +92,9 @@ TEST(VistrelLate, TheReplayLeavesTheLookTheLiveRecordsLeft) {
     QApplication::processEvents();
 
     for (Node* n : {group, grid, name, value, save, del, box, hint, last}) {
-        SCOPED_TRACE(n->Name);
-        const Look a = lookOf(live, n->id);
-        const Look b = lookOf(replayed, n->id);
+        SCOPED_TRACE(n->Name());
+        const Look a = lookOf(live, n->id());
+        const Look b = lookOf(replayed, n->id());
         EXPECT_EQ(b.enabled, a.enabled);
         EXPECT_EQ(b.hidden, a.hidden);
         EXPECT_EQ(b.spacing, a.spacing);
@@ -103,9 +103,9 @@ TEST(VistrelLate, TheReplayLeavesTheLookTheLiveRecordsLeft) {
         EXPECT_EQ(b.stretch, a.stretch);
     }
     // What the user would meet: Save cannot be pressed, the hint is not drawn.
-    EXPECT_FALSE(replayed.widget(save->id)->isEnabled());
-    EXPECT_TRUE(replayed.widget(del->id)->isEnabled());
-    EXPECT_TRUE(replayed.widget(hint->id)->isHidden());
+    EXPECT_FALSE(replayed.widget(save->id())->isEnabled());
+    EXPECT_TRUE(replayed.widget(del->id())->isEnabled());
+    EXPECT_TRUE(replayed.widget(hint->id())->isHidden());
 }
 
 }  // namespace
