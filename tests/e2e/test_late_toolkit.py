@@ -1,7 +1,9 @@
-"""A toolkit loaded while the panel runs is brought to the state the first
-one shows: the widgets the panel disabled, hid, padded or gave margins look
-the same in both, the dialog's "Save" stays disabled until the first edit and
-the records view's "Master Save" stays disabled."""
+"""A toolkit loaded while a program runs is brought to the state the first
+one shows: the widgets the panel disabled, padded or gave margins (and the
+gallery's hidden button) look the same in both, the dialog's "Save" stays
+disabled until the first edit and the records view's "Master Save" stays
+disabled: in a second nocui, in konsel under tmux (vistrel's side is the
+in-process tests/unit/vistrel_late_test.cpp)."""
 
 import json
 import re
@@ -71,14 +73,6 @@ def test_a_second_nocui_gets_the_look_the_first_one_shows(sandbox, cf):
     assert {i: b[i] for i in a} == a
     assert not b[w["Save"]]["enabled"] and not b[master]["enabled"] and not b[w["Delete"]]["enabled"]
     assert b[grid]["expand"] and b[grid]["pad"]
-    # The panel hides nothing, but whatever it hid, both have the same record
-    # of it (the replayed Hide is a snapshot like a live one).
-    hidden = [i for i, look in a.items() if not look["shown"]]
-    for i in hidden:
-        last = [r for r in second if r["WidgetId"] == i and r["ActionType"] == "Hide"][-1]
-        assert {k: v for k, v in last.items() if k != "S"} == \
-               {k: v for k, v in [r for r in first if r["WidgetId"] == i and r["ActionType"] == "Hide"][-1].items()
-                if k != "S"}
     # The first edit enables Save in both.
     panel.ui.set(w["value"], "192.0.2.1")
     for toolkit in ("nocui", "vistrel"):
@@ -168,3 +162,28 @@ def test_konsel_loaded_late_draws_save_and_master_save_disabled(sandbox, cf):
         wait_until(dimmed("Master Save"), what="Master Save, disabled")
     finally:
         term.close()
+
+
+def test_a_second_nocui_gets_the_gallerys_hidden_widget_as_the_first_has_it(sandbox):
+    from conftest import LAST_WIDGET as GALLERY_LAST, load_toolkit, nocuitwo_settings_or_skip, place_nocuitwo, \
+        start_gallery
+
+    place_nocuitwo(sandbox)
+    gallery = start_gallery(sandbox, toolkits=("nocui", "nocuitwo"))
+    ui = gallery.client()
+    ui.event(ui.wait_id("change other widgets"))  # the first round hides and disables a button
+    gallery.wait_for_line("gallery: changed other widgets, round = 1")
+    toggled = ui.wait_id("shown and enabled in turn")
+    load_toolkit(gallery, "nocuitwo")
+    nocuitwo_settings_or_skip(gallery)
+    last = ui.wait_id(GALLERY_LAST)
+    second = wait_until(lambda: (lambda r: r if last in looks(r) else None)(gallery.actions("nocuitwo")),
+                        what="the whole replay in nocuitwo's actions file")
+    first = gallery.actions()
+    a, b = looks(first), looks(second)
+    assert {i: b[i] for i in a} == a
+    assert not b[toggled]["shown"] and not b[toggled]["enabled"]
+    for kind in ("Hide", "Disable"):
+        live = [r for r in first if r["WidgetId"] == toggled and r["ActionType"] == kind]
+        replayed = [r for r in second if r["WidgetId"] == toggled and r["ActionType"] == kind]
+        assert replayed == live[-1:]
