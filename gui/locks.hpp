@@ -71,6 +71,8 @@ TreeLock& treeLock();
 
 // On a function or lambda that runs with the tree lock held.
 #define BREL_TREE_LOCKED BREL_REQUIRES(::gui::detail::treeLock())
+// On a field read and written only with the tree lock held.
+#define BREL_TREE_GUARDED BREL_GUARDED_BY(::gui::detail::treeLock())
 
 class BREL_SCOPED_CAPABILITY DispatchGuard {
 public:

@@ -85,32 +85,30 @@ public:
     // The rest is guarded by the tree lock, which clang checks. Single-
     // threaded code (and tests, built with GCC) may read them directly;
     // concurrent readers use GetText(), Checked() or snapshot().
-    std::string Text BREL_GUARDED_BY(detail::treeLock());    // starts equal to Name
-    std::int64_t X BREL_GUARDED_BY(detail::treeLock()) = 0;  // range low end; 1 for an entry line
-    std::int64_t Y BREL_GUARDED_BY(detail::treeLock()) = 0;  // range high end
-    std::int64_t W BREL_GUARDED_BY(detail::treeLock()) = 0;  // grid: columns
-    std::int64_t H BREL_GUARDED_BY(detail::treeLock()) = 0;  // grid: rows asked for (not used for placement)
-    std::int64_t NextW BREL_GUARDED_BY(detail::treeLock()) = 0;  // cell cursor for the next child
-    std::int64_t NextH BREL_GUARDED_BY(detail::treeLock()) = 0;
-    std::int64_t AtW BREL_GUARDED_BY(detail::treeLock()) = 0;  // this node's cell in its parent
-    std::int64_t AtH BREL_GUARDED_BY(detail::treeLock()) = 0;
-    std::int64_t I BREL_GUARDED_BY(detail::treeLock()) = 0;
-    std::string S BREL_GUARDED_BY(detail::treeLock());
-    bool B BREL_GUARDED_BY(detail::treeLock()) =
-        false;  // check box state; box orientation (true = horizontal)
-    std::function<void()> Custom
-        BREL_GUARDED_BY(detail::treeLock());  // run on a task of its own on a user event
-    Node* parent BREL_GUARDED_BY(detail::treeLock()) = nullptr;
-    std::vector<Node*> children BREL_GUARDED_BY(detail::treeLock());
-    bool hasChildList BREL_GUARDED_BY(detail::treeLock()) =
-        false;  // true from the first child on, even after Delete emptied it
-    bool Password BREL_GUARDED_BY(detail::treeLock()) = false;  // a password entry: plug-ins show it masked
+    std::string Text BREL_TREE_GUARDED;        // starts equal to Name
+    std::int64_t X BREL_TREE_GUARDED = 0;      // range low end; 1 for an entry line
+    std::int64_t Y BREL_TREE_GUARDED = 0;      // range high end
+    std::int64_t W BREL_TREE_GUARDED = 0;      // grid: columns
+    std::int64_t H BREL_TREE_GUARDED = 0;      // grid: rows asked for (not used for placement)
+    std::int64_t NextW BREL_TREE_GUARDED = 0;  // cell cursor for the next child
+    std::int64_t NextH BREL_TREE_GUARDED = 0;
+    std::int64_t AtW BREL_TREE_GUARDED = 0;  // this node's cell in its parent
+    std::int64_t AtH BREL_TREE_GUARDED = 0;
+    std::int64_t I BREL_TREE_GUARDED = 0;
+    std::string S BREL_TREE_GUARDED;
+    bool B BREL_TREE_GUARDED = false;                // check box state; box orientation (true = horizontal)
+    std::function<void()> Custom BREL_TREE_GUARDED;  // run on a task of its own on a user event
+    Node* parent BREL_TREE_GUARDED = nullptr;
+    std::vector<Node*> children BREL_TREE_GUARDED;
+    // True from the first child on, even after Delete emptied the list.
+    bool hasChildList BREL_TREE_GUARDED = false;
+    bool Password BREL_TREE_GUARDED = false;  // a password entry: plug-ins show it masked
     // True while the node is listed in its parent's children: set on creation,
     // cleared by Delete. FindId follows the parent links through it.
-    bool linked BREL_GUARDED_BY(detail::treeLock()) = false;
+    bool linked BREL_TREE_GUARDED = false;
     // What Show/Hide, Enable/Disable, Margin/Unmargin, Pad/Unpad and Expand
     // last set, for the replay to a toolkit loaded later.
-    gui::Look look BREL_GUARDED_BY(detail::treeLock());
+    gui::Look look BREL_TREE_GUARDED;
 
     // --- tree ---------------------------------------------------------------
     Node* Parent();
@@ -323,7 +321,7 @@ private:
 // The library-wide state; its one instance is `me`.
 struct guiConfig {
     Node* rootNode = nullptr;
-    std::int64_t counter BREL_GUARDED_BY(detail::treeLock()) = 0;  // the next id
+    std::int64_t counter BREL_TREE_GUARDED = 0;                   // the next id
     ActionQueue* guiChan = nullptr;                               // user events from the plug-ins; capacity 1
     EmbeddedFiles resFS BREL_GUARDED_BY(detail::dispatchLock());  // plug-in images handed over by InitEmbed
     NodeArena arena;  // owns every node; added to under the tree lock, read without it
