@@ -2,8 +2,9 @@
 one shows: the widgets the panel disabled, padded or gave margins (and the
 gallery's hidden button) look the same in both, the dialog's "Save" stays
 disabled until the first edit and the records view's "Master Save" stays
-disabled: in a second nocui, in konsel under tmux (vistrel's side is the
-in-process tests/unit/vistrel_late_test.cpp)."""
+disabled: in a second nocui, in konsel under tmux (whose main window, with
+its pads and margins, looks as when konsel was loaded first), and vistrel's
+side in process (tests/unit/vistrel_late_test.cpp)."""
 
 import json
 import re
@@ -187,3 +188,60 @@ def test_a_second_nocui_gets_the_gallerys_hidden_widget_as_the_first_has_it(sand
         live = [r for r in first if r["WidgetId"] == toggled and r["ActionType"] == kind]
         replayed = [r for r in second if r["WidgetId"] == toggled and r["ActionType"] == kind]
         assert replayed == live[-1:]
+
+
+def panel_in_tmux(sandbox, cf, gui, name):
+    """The panel on toolkit gui in a tmux pane of its own (name: its folder)."""
+    from tmux import Terminal, konsel_env
+
+    config = sandbox.home / ".config" / "brel" / "cloudflare"
+    config.parent.mkdir(parents=True, exist_ok=True)
+    config.write_text(config_line(cf))
+    config.chmod(0o600)
+    env = konsel_env(sandbox, {**{k: v for k, v in cf.env(with_credentials=False).items() if v},
+                               "NOCUI_SOCKET": str(sandbox.socket_path("nocui")),
+                               "NOCUI_ACTIONS": str(sandbox.actions_path("nocui"))})
+    term = Terminal(sandbox, width=120, height=45)
+    term.dir = sandbox.root / name
+    term.dir.mkdir()
+    term.socket = sandbox.sockets / f"{name}.sock"
+    out = sandbox.root / f"{name}-stdout.txt"
+    term.start(["sh", "-c", f'exec "$0" --gui {gui} > "{out}"', str(sandbox.program(PANEL))], env)
+    return term
+
+
+def window_rows(term) -> str:
+    """The screen above konsel's log pane."""
+    screen = term.wait_screen("── log")
+    rows = screen.splitlines()
+    return "\n".join(rows[: next(i for i, r in enumerate(rows) if "── log" in r)])
+
+
+def test_konsel_loaded_late_draws_the_main_window_as_when_loaded_first(sandbox, cf):
+    from tmux import have_tmux
+
+    if not have_tmux():
+        pytest.skip("tmux is not installed")
+    if not sandbox.built_toolkit("konsel").exists():
+        pytest.skip("konsel is not built")
+    sandbox.place("nocui")
+    sandbox.place("konsel")
+    first = panel_in_tmux(sandbox, cf, "konsel", "first")
+    late = None
+    try:
+        first.wait_screen("[ cloudflare example.com ]")
+        late = panel_in_tmux(sandbox, cf, "nocui", "late")
+        program = PanelInTmux(sandbox, late)
+        program.ui.wait_find(LAST_WIDGET)
+        panel = Panel(program)
+        panel.press(panel.tree().one("Load 'konsel'"))
+        late.wait_screen("[ cloudflare example.com ]")
+        want = window_rows(first)
+        try:
+            wait_until(lambda: window_rows(late) == want or None, what="the same main window in both")
+        except AssertionError:
+            assert window_rows(late) == want  # shows where they differ
+    finally:
+        first.close()
+        if late is not None:
+            late.close()
