@@ -3,8 +3,8 @@ one shows: the widgets the panel disabled, padded or gave margins (and the
 gallery's hidden button) look the same in both, the dialog's "Save" stays
 disabled until the first edit and the records view's "Master Save" stays
 disabled: in a second nocui, in konsel under tmux (whose main window, with
-its pads and margins, looks as when konsel was loaded first), and vistrel's
-side in process (tests/unit/vistrel_late_test.cpp)."""
+its pads and margins, looks as when konsel was loaded first). vistrel's side:
+test_late_vistrel.py and tests/unit/vistrel_late_test.cpp."""
 
 import json
 import re
@@ -245,3 +245,4 @@ def test_konsel_loaded_late_draws_the_main_window_as_when_loaded_first(sandbox, 
         first.close()
         if late is not None:
             late.close()
+
