@@ -107,7 +107,7 @@ void BM_EventQueueToCallback(benchmark::State& state) {
     gui::Action ev;
     ev.ActionType = gui::ActionType::User;
     ev.WidgetType = gui::WidgetType::Button;
-    ev.WidgetId = b->id;
+    ev.WidgetId = b->id();
     std::vector<double> samples;
     samples.reserve(events);
     for (auto _ : state) {
@@ -142,11 +142,11 @@ void BM_EventThroughNocui(benchmark::State& state) {
         return;
     }
     // The toolkit's mirror fills from its own queue; ask until it knows the button.
-    if (!bench::waitUntilListed(client, b->Name, b->id)) {
+    if (!bench::waitUntilListed(client, b->Name(), b->id())) {
         state.SkipWithError("the toolkit never listed the button");
         return;
     }
-    const std::string command = "event " + std::to_string(b->id) + "\n";
+    const std::string command = "event " + std::to_string(b->id()) + "\n";
     samples.reserve(events);
     for (auto _ : state) {
         probe().reset();

@@ -17,7 +17,7 @@
 #include "bench/control_client.hpp"
 #include "bench/stderr_to_null.hpp"
 #include "bench/tree_shape.hpp"
-#include "gui/locks_internal.hpp"
+#include "gui/locks.hpp"
 #include "gui/log/log.hpp"
 #include "gui/node.hpp"
 #include "gui/node_internal.hpp"
@@ -78,7 +78,7 @@ bool connectToToolkit(benchmark::State& state, std::optional<bench::ControlClien
         state.SkipWithError("cannot connect to the toolkit's socket");
         return false;
     }
-    if (!bench::waitUntilListed(*client, marker->Name, marker->id)) {
+    if (!bench::waitUntilListed(*client, marker->Name(), marker->id())) {
         state.SkipWithError("the toolkit never listed the marker");
         return false;
     }
@@ -119,7 +119,7 @@ void BM_ReplayIntoNocui(benchmark::State& state) {
             t->plugin->pluginChan->send(init);
             gui::redraw(gui::me.rootNode, t->plugin);
         }
-        const bool listed = bench::waitUntilListed(client, last->Name, last->id);
+        const bool listed = bench::waitUntilListed(client, last->Name(), last->id());
         seconds += std::chrono::duration<double>(Clock::now() - start).count();
         if (!listed) {
             state.SkipWithError("the mirror did not complete");
@@ -150,7 +150,7 @@ void BM_LiveIntoNocui(benchmark::State& state) {
             box->NewLabel("live");
         }
         gui::Node* end = box->NewLabel(last);
-        const bool listed = bench::waitUntilListed(client, end->Name, end->id);
+        const bool listed = bench::waitUntilListed(client, end->Name(), end->id());
         seconds += std::chrono::duration<double>(Clock::now() - start).count();
         if (!listed) {
             state.SkipWithError("the mirror did not catch up");

@@ -11,7 +11,7 @@
 
 #include "bench/counting_plugin.hpp"
 #include "bench/stderr_to_null.hpp"
-#include "gui/locks_internal.hpp"
+#include "gui/locks.hpp"
 #include "gui/log/log.hpp"
 #include "gui/node.hpp"
 #include "gui/plugin.hpp"

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "gui/dispatch_internal.hpp"
-#include "gui/locks_internal.hpp"
+#include "gui/locks.hpp"
 #include "gui/log/log.hpp"
 #include "gui/node.hpp"
 #include "gui/node_internal.hpp"
@@ -19,9 +19,9 @@ Action detail::newActionLocked(Node* n, ActionType kind) {
     if (n == nullptr) {
         return a;
     }
-    a.Name = n->Name;
+    a.Name = n->Name();
     a.Text = n->Text;
-    a.WidgetId = n->id;
+    a.WidgetId = n->id();
     a.B = n->B;
     a.I = n->I;
     a.S = n->S;
@@ -29,10 +29,10 @@ Action detail::newActionLocked(Node* n, ActionType kind) {
     a.Y = n->Y;
     a.AtW = n->AtW;
     a.AtH = n->AtH;
-    a.WidgetType = n->WidgetType;
+    a.WidgetType = n->WidgetType();
     a.Password = n->Password;
     if (n->parent != nullptr) {
-        a.ParentId = n->parent->id;
+        a.ParentId = n->parent->id();
     }
     return a;
 }
@@ -76,7 +76,12 @@ __attribute__((weak)) double sendPauseSeconds() {
 Action snapshot(Node* n, ActionType kind) { return newAction(n, kind); }
 
 std::string shown(const Node* n, std::string_view value) {
-    if (n != nullptr && n->Password)
+    bool password = false;
+    if (n != nullptr) {
+        TreeGuard tree(treeLock());
+        password = n->Password;
+    }
+    if (password)
         return passwordMask(value);
     // Values often come from outside (a zone's records): on a log line a
     // control character could drive the terminal or start a forged line, so

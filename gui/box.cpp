@@ -3,7 +3,8 @@
 namespace gui {
 
 Node* Node::NewBox(std::string_view name, bool horizontal) {
-    return detail::newWidget(this, name, WidgetType::Box, [&](Node& n) { n.B = horizontal; });
+    return detail::newWidget(this, name, WidgetType::Box,
+                             [&](Node& n) BREL_TREE_LOCKED { n.B = horizontal; });
 }
 
 }  // namespace gui

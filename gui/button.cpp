@@ -3,7 +3,8 @@
 namespace gui {
 
 Node* Node::NewButton(std::string_view name, std::function<void()> custom) {
-    return detail::newWidget(this, name, WidgetType::Button, [&](Node& n) { n.Custom = std::move(custom); });
+    return detail::newWidget(this, name, WidgetType::Button,
+                             [&](Node& n) BREL_TREE_LOCKED { n.Custom = std::move(custom); });
 }
 
 }  // namespace gui

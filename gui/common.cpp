@@ -5,29 +5,6 @@
 
 namespace gui {
 
-Node* Node::sendChange(gui::ActionType kind) {
-    detail::DispatchGuard dispatch(detail::dispatchLock());
-    sendAction(detail::snapshot(this, kind));
-    return this;
-}
-
-Node* Node::Show() { return sendChange(ActionType::Show); }
-Node* Node::Hide() { return sendChange(ActionType::Hide); }
-Node* Node::Enable() { return sendChange(ActionType::Enable); }
-Node* Node::Disable() { return sendChange(ActionType::Disable); }
-Node* Node::Margin() { return sendChange(ActionType::Margin); }
-Node* Node::Unmargin() { return sendChange(ActionType::Unmargin); }
-Node* Node::Pad() { return sendChange(ActionType::Pad); }
-Node* Node::Unpad() { return sendChange(ActionType::Unpad); }
-
-Node* Node::Expand() {
-    detail::DispatchGuard dispatch(detail::dispatchLock());
-    Action a = detail::snapshot(this, ActionType::Pad);
-    a.Expand = true;
-    sendAction(a);
-    return this;
-}
-
 namespace {
 
 // Records a change under the tree lock and sends the snapshot taken with it.
@@ -42,18 +19,50 @@ void change(Node* n, ActionType kind, Change&& apply) {
     sendAction(a);
 }
 
+// The look changes are kept in the node, so a replay can repeat them.
+void changeLook(Node* n, ActionType kind, bool expand) {
+    detail::DispatchGuard dispatch(detail::dispatchLock());
+    Action a;
+    {
+        detail::TreeGuard tree(detail::treeLock());
+        n->look.apply(kind, expand);
+        a = detail::newActionLocked(n, kind);
+    }
+    a.Expand = expand;
+    sendAction(a);
+}
+
 }  // namespace
+
+Node* Node::sendChange(gui::ActionType kind) {
+    changeLook(this, kind, false);
+    return this;
+}
+
+Node* Node::Show() { return sendChange(ActionType::Show); }
+Node* Node::Hide() { return sendChange(ActionType::Hide); }
+Node* Node::Enable() { return sendChange(ActionType::Enable); }
+Node* Node::Disable() { return sendChange(ActionType::Disable); }
+Node* Node::Margin() { return sendChange(ActionType::Margin); }
+Node* Node::Unmargin() { return sendChange(ActionType::Unmargin); }
+Node* Node::Pad() { return sendChange(ActionType::Pad); }
+Node* Node::Unpad() { return sendChange(ActionType::Unpad); }
+
+Node* Node::Expand() {
+    changeLook(this, ActionType::Pad, true);
+    return this;
+}
 
 void Node::Add(std::string_view str) {
     detail::DispatchGuard dispatch(detail::dispatchLock());
     log(debugGui, "gui.Add() value =", detail::shown(this, str));
-    change(this, ActionType::Add, [&](Node& n) { n.S = str; });
+    change(this, ActionType::Add, [&](Node& n) BREL_TREE_LOCKED { n.S = str; });
 }
 
 void Node::AddText(std::string_view str) {
     detail::DispatchGuard dispatch(detail::dispatchLock());
     log(debugChange, "AddText() value =", detail::shown(this, str));
-    change(this, ActionType::AddText, [&](Node& n) {
+    change(this, ActionType::AddText, [&](Node& n) BREL_TREE_LOCKED {
         n.Text = str;
         n.S = str;
     });
@@ -62,7 +71,7 @@ void Node::AddText(std::string_view str) {
 Node* Node::SetText(std::string_view text) {
     detail::DispatchGuard dispatch(detail::dispatchLock());
     log(debugChange, "SetText() value =", detail::shown(this, text));
-    change(this, ActionType::SetText, [&](Node& n) {
+    change(this, ActionType::SetText, [&](Node& n) BREL_TREE_LOCKED {
         n.Text = text;
         n.S = text;
     });
@@ -71,7 +80,7 @@ Node* Node::SetText(std::string_view text) {
 
 void Node::AppendText(std::string_view str) {
     detail::DispatchGuard dispatch(detail::dispatchLock());
-    change(this, ActionType::SetText, [&](Node& n) {
+    change(this, ActionType::SetText, [&](Node& n) BREL_TREE_LOCKED {
         n.S += str;
         n.Text = n.S;
     });
@@ -88,7 +97,7 @@ void Node::set(const SetValue& val) {
     if (val.kind == K::Other) {
         log(debugError, "Set() unknown type =", detail::shown(this, printed));
     }
-    change(this, ActionType::Set, [&](Node& n) {
+    change(this, ActionType::Set, [&](Node& n) BREL_TREE_LOCKED {
         switch (val.kind) {
             case K::Bool:
                 n.B = val.b;

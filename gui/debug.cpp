@@ -101,7 +101,7 @@ Node* DebugTab(Node* n, std::string_view title) {
     separate->SetCustom([separate] {
         const bool b = separate->Checked();
         makeTabs.store(b);
-        log(debugGui, "Custom() n.widget =", separate->Name, b);
+        log(debugGui, "Custom() n.widget =", separate->Name(), b);
     });
     makeTabs.store(false);
     separate->Set(false);
@@ -156,10 +156,10 @@ void dropdownWindow(Node* p) {
         return;
     }
     for (Node* child : me.rootNode->Children()) {
-        log(logInfo, "\t\t", child->id, child->Name);
+        log(logInfo, "\t\t", child->id(), child->Name());
         // Into the table first: a pick may come as soon as the entry shows.
-        table->add(child->Name, child);
-        dd->AddText(child->Name);
+        table->add(child->Name(), child);
+        dd->AddText(child->Name());
     }
 }
 
@@ -202,13 +202,13 @@ void setActiveWidget(Node* w) {
         label = s.activeLabel;
         typeLabel = s.activeLabelType;
     });
-    log("The Widget is set to", w->id, w->Name);
+    log("The Widget is set to", w->id(), w->Name());
     if (label == nullptr) {
         return;
     }
-    label->SetText("ID =" + std::to_string(w->id) + " " + w->Name);
+    label->SetText("ID =" + std::to_string(w->id()) + " " + w->Name());
     if (typeLabel != nullptr) {
-        typeLabel->SetText("widget.Type = " + std::string(String(w->WidgetType)));
+        typeLabel->SetText("widget.Type = " + std::string(String(w->WidgetType())));
     }
 }
 

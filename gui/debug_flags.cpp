@@ -25,7 +25,7 @@ void DebugFlags(Node* n, bool makeWindow) {
     gui->SetCustom([gui] {
         const bool b = gui->Checked();
         debugGui.store(b);
-        log(debugGui, "Custom() n.widget =", gui->Name, b);
+        log(debugGui, "Custom() n.widget =", gui->Name(), b);
     });
     grid->NewLabel("like verbose=1");
 

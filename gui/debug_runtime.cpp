@@ -84,7 +84,7 @@ void DebugRuntimeWindow(Node* n, bool makeWindow) {
     todo->NewButton("dumpModuleInfo() (deprecated)", [out] { show(out, dumpModuleInfo()); });
 
     Node* output = box->NewGroup("output")->NewTextbox("outputBox");
-    output->SetCustom([output] { log("runtime internals outputBox =", output->GetText(), output->id); });
+    output->SetCustom([output] { log("runtime internals outputBox =", output->GetText(), output->id()); });
     out->store(output);
 }
 

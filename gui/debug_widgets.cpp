@@ -5,7 +5,7 @@
 
 #include "gui/debug.hpp"
 #include "gui/debug_internal.hpp"
-#include "gui/locks_internal.hpp"
+#include "gui/locks.hpp"
 #include "gui/log/log.hpp"
 
 namespace gui {
@@ -92,7 +92,7 @@ void addWidget() {
     } else if (type == "Button") {
         Node* button = nullptr;
         button = n->NewButton(newName, nullptr);
-        button->SetCustom([button, newName] { log("got to button", newName, button->id); });
+        button->SetCustom([button, newName] { log("got to button", newName, button->id()); });
     } else if (type == "Slider") {
         n->NewSlider(newName, newX, newY);
     } else if (type == "Spinner") {
@@ -101,7 +101,7 @@ void addWidget() {
         n->NewTextbox(newName);
     } else if (type == "Checkbox") {
         Node* check = n->NewCheckbox(newName);
-        check->SetCustom([check] { log("custom checkox func a=", check->Checked(), "id=", check->id); });
+        check->SetCustom([check] { log("custom checkox func a=", check->Checked(), "id=", check->id()); });
     } else if (type == "Combobox") {
         Node* combo = n->NewCombobox(newName);
         combo->AddText(newName + " foo");
@@ -110,7 +110,7 @@ void addWidget() {
         Node* drop = n->NewDropdown(newName);
         drop->AddText(newName + " yay");
         drop->AddText(newName + " haha");
-        drop->SetCustom([drop] { log("WTF a=", drop->Checked(), "id=", drop->id); });
+        drop->SetCustom([drop] { log("WTF a=", drop->Checked(), "id=", drop->id()); });
     } else {
         log(debugError, "make what type?");
     }
@@ -141,7 +141,7 @@ void debugAddWidgetButtons(Node* n) {
         dd->AddText("the quick brown fox");
         dd->AddText("jumps over the lazy dog");
         dd->AddText("and runs away");
-        dd->SetCustom([dd] { log("custom dropdown() a =", dd->Name, dd->GetText(), "id=", dd->id); });
+        dd->SetCustom([dd] { log("custom dropdown() a =", dd->Name(), dd->GetText(), "id=", dd->id()); });
     });
     n->NewButton("Combobox", [] {
         Node* p = active("Combobox");
@@ -151,7 +151,7 @@ void debugAddWidgetButtons(Node* n) {
         Node* cb = p->NewCombobox("tmp combobox");
         cb->AddText("mirrors.example.org");
         cb->AddText("ftp.example.net");
-        cb->SetCustom([cb] { log("custom combobox() a =", cb->Name, cb->GetText(), "id=", cb->id); });
+        cb->SetCustom([cb] { log("custom combobox() a =", cb->Name(), cb->GetText(), "id=", cb->id()); });
     });
     n->NewButton("Grid", [] {
         Node* p = active("Grid");

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "gui/dispatch_internal.hpp"
-#include "gui/locks_internal.hpp"
+#include "gui/locks.hpp"
 #include "gui/log/log.hpp"
 #include "gui/node.hpp"
 #include "gui/sync/fatal.hpp"
@@ -27,12 +27,12 @@ void Dump(Node* n) {
     } f;
     {
         detail::TreeGuard tree(detail::treeLock());
-        f = {n->id,
+        f = {n->id(),
              n->X,
              n->Y,
              n->NextW,
              n->NextH,
-             n->Name,
+             n->Name(),
              n->parent,
              n->hasChildList,
              n->children,
@@ -45,7 +45,7 @@ void Dump(Node* n) {
     Indent(true, "(X,Y)        = ", f.x, f.y);
     Indent(true, "Next (W,H)   = ", f.nextW, f.nextH);
     if (f.parent != nullptr) {
-        Indent(true, "parent.id    =", f.parent->id);
+        Indent(true, "parent.id    =", f.parent->id());
     } else {
         Indent(true, "parent       = nil");
     }
@@ -69,7 +69,7 @@ std::string dumpWidget(Node* n, bool b) {
         log(debugError, "dumpWidget() node == nil");
         return "";
     }
-    const std::string description = logfmt::join(n->id, n->WidgetType, n->Name);
+    const std::string description = logfmt::join(n->id(), n->WidgetType(), n->Name());
     const std::int64_t depth = listChildrenDepth.load();
     logindent(b, depth, defaultPadding, description);
     std::string out;
@@ -109,18 +109,18 @@ void listChildren(Node* n, bool dump, Node* expected) {
         if (links.parent == nullptr) {
             return;
         }
-        log(debugNode, "\t\t\tparent =", links.parent->id);
+        log(debugNode, "\t\t\tparent =", links.parent->id());
         if (expected != nullptr) {
-            log(debugNode, "\t\t\tlistChildrenParent =", expected->id);
-            if (expected->id != links.parent->id) {
-                log("parent =", links.parent->id, links.parent->Name);
-                log("listChildrenParent =", expected->id, expected->Name);
-                log(expected->id, "!=", links.parent->id);
+            log(debugNode, "\t\t\tlistChildrenParent =", expected->id());
+            if (expected->id() != links.parent->id()) {
+                log("parent =", links.parent->id(), links.parent->Name());
+                log("listChildrenParent =", expected->id(), expected->Name());
+                log(expected->id(), "!=", links.parent->id());
                 // A broken tree is not an orderly end: fail loudly, status 2.
                 throw Fatal("parent.child does not match child.parent");
             }
         }
-        log(debugNode, "\t\t", n->id, "has no children");
+        log(debugNode, "\t\t", n->id(), "has no children");
         return;
     }
     for (Node* child : links.children) {
@@ -129,11 +129,11 @@ void listChildren(Node* n, bool dump, Node* expected) {
             log(debugGui, "\t\t\tno parent");
             throw Fatal("the library's logic is wrong: the binary tree is broken, a child has no parent");
         }
-        log(debugNode, "\t\t\tparent =", c.parent->id);
+        log(debugNode, "\t\t\tparent =", c.parent->id());
         if (c.hasChildList) {
             log(debugNode, "\t\t\tHas children:", c.children);
         } else {
-            log(debugNode, "\t\t", child->id, "has no children");
+            log(debugNode, "\t\t", child->id(), "has no children");
         }
         listChildrenParent = n;
         ++listChildrenDepth;

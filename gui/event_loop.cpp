@@ -3,7 +3,7 @@
 #include <string>
 
 #include "gui/dispatch_internal.hpp"
-#include "gui/locks_internal.hpp"
+#include "gui/locks.hpp"
 #include "gui/log/log.hpp"
 #include "gui/sync/task.hpp"
 #include "gui/sync/task_runner.hpp"
@@ -45,28 +45,28 @@ void watchCallback() {
             log(logError, "watchCallback() UNKNOWN widget id =", a.WidgetId, a.Name);
             continue;
         }
-        log(logInfo, "watchCallback() FOUND widget id =", n->id, n->Name);
+        log(logInfo, "watchCallback() FOUND widget id =", n->id(), n->Name());
         doUserEvent(n, a);
     }
 }
 
 void doUserEvent(Node* n, const Action& a) {
-    log(logInfo, "doUserEvent() node =", n->id, n->Name);
+    log(logInfo, "doUserEvent() node =", n->id(), n->Name());
     // By the kind in the tree, not the one the plug-in claims. The value is
     // stored under the tree lock only, so events are taken during a long build.
-    switch (n->WidgetType) {
+    switch (n->WidgetType()) {
         case WidgetType::Window:
-            log(logInfo, "doUserEvent() node =", n->id, n->Name, "window closed");
+            log(logInfo, "doUserEvent() node =", n->id(), n->Name(), "window closed");
             break;
         case WidgetType::Button:
-            log(logInfo, "doUserEvent() node =", n->id, n->Name, "button clicked");
+            log(logInfo, "doUserEvent() node =", n->id(), n->Name(), "button clicked");
             break;
         case WidgetType::Checkbox: {
             {
                 detail::TreeGuard tree(detail::treeLock());
                 n->B = a.B;
             }
-            log(logInfo, "doUserEvent() node =", n->id, n->Name, "set to:", a.B);
+            log(logInfo, "doUserEvent() node =", n->id(), n->Name(), "set to:", a.B);
             break;
         }
         case WidgetType::Dropdown:
@@ -76,7 +76,7 @@ void doUserEvent(Node* n, const Action& a) {
                 detail::TreeGuard tree(detail::treeLock());
                 n->S = a.S;
             }
-            log(logInfo, "doUserEvent() node =", n->id, n->Name, "set to:", detail::shown(n, a.S));
+            log(logInfo, "doUserEvent() node =", n->id(), n->Name(), "set to:", detail::shown(n, a.S));
             break;
         }
         case WidgetType::Slider:
@@ -85,11 +85,11 @@ void doUserEvent(Node* n, const Action& a) {
                 detail::TreeGuard tree(detail::treeLock());
                 n->I = a.I;
             }
-            log(logInfo, "doUserEvent() node =", n->id, n->Name, "set to:", a.I);
+            log(logInfo, "doUserEvent() node =", n->id(), n->Name(), "set to:", a.I);
             break;
         }
         default:
-            log(logInfo, "doUserEvent() type =", n->WidgetType);
+            log(logInfo, "doUserEvent() type =", n->WidgetType());
             return;
     }
     doCustom(n);
@@ -103,7 +103,7 @@ void doCustom(Node* n) {
         custom = n->Custom;
         b = n->B;
     }
-    log(logInfo, "doUserEvent() widget =", n->id, n->Name, n->WidgetType, b);
+    log(logInfo, "doUserEvent() widget =", n->id(), n->Name(), n->WidgetType(), b);
     if (!custom) {
         log(debugError, "Custom() = nil. SKIPPING");
         return;

@@ -5,7 +5,7 @@
 namespace gui {
 
 Node* Node::NewGrid(std::string_view name, std::int64_t w, std::int64_t h) {
-    return detail::newWidget(this, name, WidgetType::Grid, [&](Node& g) {
+    return detail::newWidget(this, name, WidgetType::Grid, [&](Node& g) BREL_TREE_LOCKED {
         g.W = w;
         g.H = h;
         g.NextW = 1;

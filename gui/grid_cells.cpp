@@ -41,7 +41,7 @@ struct Cells {
 constexpr std::uint64_t denseLimit = std::uint64_t{1} << 20;
 
 // The cell's place among the bits, or denseLimit when it is kept sparse.
-std::uint64_t denseIndex(const Node* g, std::int64_t w, std::int64_t h) {
+std::uint64_t denseIndex(const Node* g, std::int64_t w, std::int64_t h) BREL_TREE_LOCKED {
     if (g->W < 1 || w < 1 || w > g->W || h < 1) {
         return denseLimit;
     }
@@ -54,12 +54,12 @@ std::uint64_t denseIndex(const Node* g, std::int64_t w, std::int64_t h) {
 }
 
 // Per grid; guarded by the tree lock. Lives for the whole run, as the nodes do.
-std::unordered_map<const Node*, Cells>& gridCells() {
+std::unordered_map<const Node*, Cells>& gridCells() BREL_TREE_LOCKED {
     static auto* cells = new std::unordered_map<const Node*, Cells>;
     return *cells;
 }
 
-bool takenLocked(const Node* g, std::int64_t w, std::int64_t h) {
+bool takenLocked(const Node* g, std::int64_t w, std::int64_t h) BREL_TREE_LOCKED {
     const auto& all = gridCells();
     const auto it = all.find(g);
     if (it == all.end()) {

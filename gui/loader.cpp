@@ -13,7 +13,7 @@
 #include <string>
 #include <system_error>
 
-#include "gui/locks_internal.hpp"
+#include "gui/locks.hpp"
 #include "gui/log/log.hpp"
 #include "gui/plugin.hpp"
 #include "gui/plugin_file_internal.hpp"
@@ -115,7 +115,8 @@ struct Tried {
 // process has just written (an embedded image) and is handed over; otherwise
 // the file at filename is opened and vetted. The descriptor stays open while
 // the object is loaded, which is for the rest of the run.
-Tried initToolkit(std::string_view name, const std::string& filename, int ownFd = -1) {
+Tried initToolkit(std::string_view name, const std::string& filename, int ownFd = -1)
+    BREL_REQUIRES(detail::dispatchLock()) {
     int fd = ownFd;
     if (fd < 0) {
         auto opened = detail::openPluginFile(filename);
@@ -182,7 +183,7 @@ Tried initToolkit(std::string_view name, const std::string& filename, int ownFd 
 // The embedded image, written as a new owner-only file of this process and
 // opened through the descriptor that wrote it, so nothing planted at the path
 // (a link, another user's file) is followed or loaded.
-Tried loadEmbeddedImage(std::string_view name) {
+Tried loadEmbeddedImage(std::string_view name) BREL_REQUIRES(detail::dispatchLock()) {
     const std::string key = "plugins/" + std::string(name) + ".so";
     const auto it = me.resFS.find(key);
     if (it == me.resFS.end()) {
@@ -212,7 +213,7 @@ Tried loadEmbeddedImage(std::string_view name) {
 // search: a working one of the same name further on is the one listed, so a
 // name is listed once. Only when no place gives a working one is the first
 // without a queue listed (and asked again at each send).
-aplug* searchPaths(std::string_view name) {
+aplug* searchPaths(std::string_view name) BREL_REQUIRES(detail::dispatchLock()) {
     const std::string file = std::string(name) + ".so";
     aplug* withoutQueue = nullptr;
     const auto take = [&](Tried t) {
@@ -225,7 +226,7 @@ aplug* searchPaths(std::string_view name) {
         }
         return t.result == Tried::Result::Connected ? t.p : nullptr;
     };
-    const auto finish = [&](aplug* found) {
+    const auto finish = [&](aplug* found) BREL_REQUIRES(detail::dispatchLock()) {
         if (found == nullptr && withoutQueue != nullptr) {
             detail::listPlugin(withoutQueue);
         } else {
@@ -259,7 +260,7 @@ aplug* searchPaths(std::string_view name) {
     return finish(take(initToolkit(name, "/usr/local/lib/" + file)));
 }
 
-aplug* initPlugin(std::string_view name) {
+aplug* initPlugin(std::string_view name) BREL_REQUIRES(detail::dispatchLock()) {
     log(logInfo, "initPlugin() START");
     for (aplug* p : detail::pluginList()) {
         log(debugGui, "initPlugin() already loaded toolkit plugin =", p->name);

@@ -4,7 +4,7 @@
 
 #include "gui/dispatch_internal.hpp"
 #include "gui/event_loop.hpp"
-#include "gui/locks_internal.hpp"
+#include "gui/locks.hpp"
 #include "gui/log/log.hpp"
 #include "gui/node.hpp"
 #include "gui/node_internal.hpp"
@@ -12,17 +12,6 @@
 #include "gui/sync/fatal.hpp"
 
 namespace gui {
-
-namespace detail {
-std::recursive_mutex& dispatchLock() {
-    static auto* m = new std::recursive_mutex;  // never destroyed: held by threads at exit
-    return *m;
-}
-std::mutex& treeLock() {
-    static auto* m = new std::mutex;
-    return *m;
-}
-}  // namespace detail
 
 namespace {
 
@@ -34,7 +23,7 @@ void startLibrary(guiConfig& c) {
     detail::TreeGuard tree(detail::treeLock());
     c.counter = 0;
     Node* root = detail::addNodeLocked(c, "guiBinaryTree");
-    root->WidgetType = WidgetType::Root;
+    detail::NodeIdentity::setType(*root, WidgetType::Root);
     c.rootNode = root;
     detail::newNodeLocked(c, root, "flag", WidgetType::Flag);
     detail::newNodeLocked(c, root, "stdout", WidgetType::Stdout);

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "gui/locks_internal.hpp"
+#include "gui/locks.hpp"
 #include "gui/log/log.hpp"
 #include "gui/node_internal.hpp"
 #include "gui/sync/fatal.hpp"
@@ -46,9 +46,9 @@ namespace {
 // Publishes node n, made last in the arena, for the lookups that run without
 // the tree lock. Its id is its index unless the counter was set apart from
 // the arena, and then it is not found by index (as before: arenaNode).
-void publishLocked(guiConfig& c, Node* n, std::uint8_t bits) {
+void publishLocked(guiConfig& c, Node* n, std::uint8_t bits) BREL_TREE_LOCKED {
     const std::size_t index = c.arena.size() - 1;
-    const bool atIndex = n->id >= 0 && static_cast<std::uint64_t>(n->id) == index;
+    const bool atIndex = n->id() >= 0 && static_cast<std::uint64_t>(n->id()) == index;
     c.arena.publish(index,
                     atIndex ? static_cast<std::uint8_t>(bits | NodeArena::published) : std::uint8_t{0});
 }
@@ -57,9 +57,8 @@ void publishLocked(guiConfig& c, Node* n, std::uint8_t bits) {
 
 Node* addNodeLocked(guiConfig& c, std::string_view title) {
     Node& n = c.arena.emplace_back();
-    n.Name = title;
+    NodeIdentity::set(n, c.counter++, title);
     n.Text = title;
-    n.id = c.counter++;
     // The first node is the root, which is reachable from itself; every other
     // detached node reaches nothing until newNodeLocked links it.
     publishLocked(c, &n, c.arena.size() == 1 ? NodeArena::reachable : 0);
@@ -68,8 +67,8 @@ Node* addNodeLocked(guiConfig& c, std::string_view title) {
 
 Node* newNodeLocked(guiConfig& c, Node* p, std::string_view title, WidgetType type) {
     Node* n = addNodeLocked(c, title);
-    n->WidgetType = type;
-    const bool grid = p->WidgetType == WidgetType::Grid;
+    NodeIdentity::setType(*n, type);
+    const bool grid = p->WidgetType() == WidgetType::Grid;
     if (grid) {
         gridIncrementLocked(p);
     }
@@ -84,7 +83,7 @@ Node* newNodeLocked(guiConfig& c, Node* p, std::string_view title, WidgetType ty
     n->linked = true;
     std::uint8_t bits = NodeArena::listed;
     std::uint8_t parentState = 0;
-    if (c.arena.find(static_cast<std::size_t>(p->id), parentState) == p &&
+    if (c.arena.find(static_cast<std::size_t>(p->id()), parentState) == p &&
         (parentState & NodeArena::reachable) != 0) {
         bits |= NodeArena::reachable;
     }
@@ -100,20 +99,29 @@ namespace {
 // from the root. A node never becomes reachable again (nothing relinks), so
 // the walk stops at nodes already cleared and each node is visited once over
 // the whole run.
-void unreachLocked(guiConfig& c, Node* d) {
+void unreachLocked(guiConfig& c, Node* d) BREL_TREE_LOCKED {
     std::vector<Node*> todo{d};
     while (!todo.empty()) {
         Node* cur = todo.back();
         todo.pop_back();
         std::uint8_t state = 0;
-        if (c.arena.find(static_cast<std::size_t>(cur->id), state) != cur ||
+        if (c.arena.find(static_cast<std::size_t>(cur->id()), state) != cur ||
             (state & NodeArena::reachable) == 0) {
             continue;
         }
-        c.arena.clear(static_cast<std::size_t>(cur->id), NodeArena::reachable);
+        c.arena.clear(static_cast<std::size_t>(cur->id()), NodeArena::reachable);
         todo.insert(todo.end(), cur->children.begin(), cur->children.end());
     }
 }
+
+}  // namespace
+
+namespace {
+
+// A listed node's parent link, read without the tree lock: it was written
+// before the node was published as listed (release), and the caller saw that
+// state (acquire); Delete clears the state, never the link.
+Node* publishedParent(const Node* n) BREL_NO_THREAD_SAFETY_ANALYSIS { return n->parent; }
 
 }  // namespace
 
@@ -145,9 +153,8 @@ Node* findInArena(guiConfig& c, Node* n, std::int64_t i) {
         if ((state & NodeArena::listed) == 0) {
             return nullptr;
         }
-        // A listed node's parent link was written before it was published.
-        cur = cur->parent;
-        if (cur == nullptr || c.arena.find(static_cast<std::size_t>(cur->id), state) != cur) {
+        cur = publishedParent(cur);
+        if (cur == nullptr || c.arena.find(static_cast<std::size_t>(cur->id()), state) != cur) {
             return nullptr;
         }
     }
@@ -160,7 +167,7 @@ Node* newNode(Node* p, std::string_view title, WidgetType type) {
         TreeGuard tree(treeLock());
         n = newNodeLocked(me, p, title, type);
     }
-    log(debugNode, "addNode = widget setid =", n->id);
+    log(debugNode, "addNode = widget setid =", n->id());
     return n;
 }
 
@@ -186,7 +193,7 @@ void Node::Delete(Node* d) {
         // Ids are unique and every child was made in the arena, so the child
         // with d's id is the arena's node of that id: compared as a handle,
         // the walk need not read each sibling. Ids decide when lines print.
-        Node* const target = d == nullptr ? nullptr : detail::arenaNode(me, d->id);
+        Node* const target = d == nullptr ? nullptr : detail::arenaNode(me, d->id());
         auto it = children.begin();
         if (target != nullptr && !listing) {
             it = std::find(children.begin(), children.end(), target);
@@ -194,16 +201,16 @@ void Node::Delete(Node* d) {
         for (; it != children.end(); ++it) {
             Node* child = *it;
             if (listing) {
-                walked.push_back({child->id, child->Name});
+                walked.push_back({child->id(), child->Name()});
             }
-            if (d != nullptr && child->id == d->id) {
+            if (d != nullptr && child->id() == d->id()) {
                 children.erase(it);
                 child->linked = false;
-                if (detail::arenaNode(me, child->id) == child) {
-                    me.arena.clear(static_cast<std::size_t>(child->id), NodeArena::listed);
+                if (detail::arenaNode(me, child->id()) == child) {
+                    me.arena.clear(static_cast<std::size_t>(child->id()), NodeArena::listed);
                     detail::unreachLocked(me, child);
                 }
-                if (WidgetType == gui::WidgetType::Grid) {
+                if (WidgetType() == gui::WidgetType::Grid) {
                     detail::gridReleaseLocked(this, child);
                 }
                 found = true;
@@ -222,7 +229,7 @@ void Node::Delete(Node* d) {
         log(debugError, "did not find node to delete", "nil");
         return;
     }
-    log(debugError, "did not find node to delete", d->id, d->Name);
+    log(debugError, "did not find node to delete", d->id(), d->Name());
 }
 
 Node* FindId(Node* n, std::int64_t i) {
@@ -232,7 +239,7 @@ Node* FindId(Node* n, std::int64_t i) {
     // Every node is made in the arena, so it is found without the tree lock
     // and the event loop never waits behind a change. Its id and parent link
     // never change once published.
-    if (n->id == i) {
+    if (n->id() == i) {
         return n;
     }
     return detail::findInArena(me, n, i);
@@ -265,6 +272,6 @@ Node::Cell Node::Next() {
     return {NextW, NextH};
 }
 
-std::string Node::logString() const { return "node(" + logfmt::join(id, WidgetType, Name) + ")"; }
+std::string Node::logString() const { return "node(" + logfmt::join(id(), WidgetType(), Name()) + ")"; }
 
 }  // namespace gui

@@ -24,7 +24,9 @@
 #include <vector>
 
 #include "gui/args.hpp"
+#include "gui/locks.hpp"
 #include "gui/log/format.hpp"
+#include "gui/look.hpp"
 #include "gui/toolkit/entry.hpp"
 #include "gui/toolkit/widget.hpp"
 
@@ -62,34 +64,51 @@ struct SetValue {
     }
 };
 
+namespace detail {
+struct NodeIdentity;
+}  // namespace detail
+
 class Node {
+    // Identity: written once, by the code that makes the node, under the tree
+    // lock and before the node is published in the arena; read without a
+    // lock after. Hence private, with getters of the same names.
+    std::int64_t id_ = 0;
+    gui::WidgetType widgetType_ = gui::WidgetType::Unknown;
+    std::string name_;  // the title given at creation
+    friend struct detail::NodeIdentity;
+
 public:
-    // Fields guarded by the tree lock once the node is in the tree. Single-
-    // threaded code (and tests) may read them directly; concurrent readers use
-    // GetText(), Checked() or snapshot().
-    std::int64_t id = 0;
-    gui::WidgetType WidgetType = gui::WidgetType::Unknown;
-    std::string Text;        // starts equal to Name
-    std::string Name;        // the title given at creation; never changes
-    std::int64_t X = 0;      // range low end; 1 for an entry line
-    std::int64_t Y = 0;      // range high end
-    std::int64_t W = 0;      // grid: columns
-    std::int64_t H = 0;      // grid: rows asked for (not used for placement)
-    std::int64_t NextW = 0;  // cell cursor for the next child
-    std::int64_t NextH = 0;
-    std::int64_t AtW = 0;  // this node's cell in its parent
-    std::int64_t AtH = 0;
-    std::int64_t I = 0;
-    std::string S;
-    bool B = false;                // check box state; box orientation (true = horizontal)
-    std::function<void()> Custom;  // run on a task of its own on a user event
-    Node* parent = nullptr;
-    std::vector<Node*> children;
-    bool hasChildList = false;  // true from the first child on, even after Delete emptied it
-    bool Password = false;      // a password entry: plug-ins show it masked
+    std::int64_t id() const { return id_; }
+    gui::WidgetType WidgetType() const { return widgetType_; }
+    const std::string& Name() const { return name_; }
+
+    // The rest is guarded by the tree lock, which clang checks. Single-
+    // threaded code (and tests, built with GCC) may read them directly;
+    // concurrent readers use GetText(), Checked() or snapshot().
+    std::string Text BREL_TREE_GUARDED;        // starts equal to Name
+    std::int64_t X BREL_TREE_GUARDED = 0;      // range low end; 1 for an entry line
+    std::int64_t Y BREL_TREE_GUARDED = 0;      // range high end
+    std::int64_t W BREL_TREE_GUARDED = 0;      // grid: columns
+    std::int64_t H BREL_TREE_GUARDED = 0;      // grid: rows asked for (not used for placement)
+    std::int64_t NextW BREL_TREE_GUARDED = 0;  // cell cursor for the next child
+    std::int64_t NextH BREL_TREE_GUARDED = 0;
+    std::int64_t AtW BREL_TREE_GUARDED = 0;  // this node's cell in its parent
+    std::int64_t AtH BREL_TREE_GUARDED = 0;
+    std::int64_t I BREL_TREE_GUARDED = 0;
+    std::string S BREL_TREE_GUARDED;
+    bool B BREL_TREE_GUARDED = false;                // check box state; box orientation (true = horizontal)
+    std::function<void()> Custom BREL_TREE_GUARDED;  // run on a task of its own on a user event
+    Node* parent BREL_TREE_GUARDED = nullptr;
+    std::vector<Node*> children BREL_TREE_GUARDED;
+    // True from the first child on, even after Delete emptied the list.
+    bool hasChildList BREL_TREE_GUARDED = false;
+    bool Password BREL_TREE_GUARDED = false;  // a password entry: plug-ins show it masked
     // True while the node is listed in its parent's children: set on creation,
     // cleared by Delete. FindId follows the parent links through it.
-    bool linked = false;
+    bool linked BREL_TREE_GUARDED = false;
+    // What Show/Hide, Enable/Disable, Margin/Unmargin, Pad/Unpad and Expand
+    // last set, for the replay to a toolkit loaded later.
+    gui::Look look BREL_TREE_GUARDED;
 
     // --- tree ---------------------------------------------------------------
     Node* Parent();
@@ -234,11 +253,11 @@ public:
     static constexpr std::uint8_t reachable = 4;  // every link from the root down to it is listed
 
     // Tree lock held. The new node is not visible to lookups until publish().
-    Node& emplace_back();
+    Node& emplace_back() BREL_TREE_LOCKED;
     // Tree lock held. Makes node i visible with the given state bits (release).
-    void publish(std::size_t i, std::uint8_t bits);
+    void publish(std::size_t i, std::uint8_t bits) BREL_TREE_LOCKED;
     // Tree lock held. Clears bits of node i's state.
-    void clear(std::size_t i, std::uint8_t bits);
+    void clear(std::size_t i, std::uint8_t bits) BREL_TREE_LOCKED;
 
     // Any thread: node i, or null before it was published with its own id.
     // The state read has acquire order, so the node's fields written before
@@ -302,10 +321,10 @@ private:
 // The library-wide state; its one instance is `me`.
 struct guiConfig {
     Node* rootNode = nullptr;
-    std::int64_t counter = 0;        // the next id; guarded by the tree lock
-    ActionQueue* guiChan = nullptr;  // user events from the plug-ins; capacity 1
-    EmbeddedFiles resFS;             // plug-in images handed over by InitEmbed; dispatch lock
-    NodeArena arena;                 // owns every node; added to under the tree lock, read without it
+    std::int64_t counter BREL_TREE_GUARDED = 0;                   // the next id
+    ActionQueue* guiChan = nullptr;                               // user events from the plug-ins; capacity 1
+    EmbeddedFiles resFS BREL_GUARDED_BY(detail::dispatchLock());  // plug-in images handed over by InitEmbed
+    NodeArena arena;  // owns every node; added to under the tree lock, read without it
 };
 extern guiConfig& me;
 

@@ -3,7 +3,7 @@
 #include <exception>
 #include <string>
 
-#include "gui/locks_internal.hpp"
+#include "gui/locks.hpp"
 #include "gui/log/log.hpp"
 #include "gui/plugin.hpp"
 #include "gui/redraw.hpp"

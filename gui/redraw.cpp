@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "gui/dispatch_internal.hpp"
-#include "gui/locks_internal.hpp"
+#include "gui/locks.hpp"
 #include "gui/log/log.hpp"
 #include "gui/node_internal.hpp"
 
@@ -33,15 +33,25 @@ void redraw(Node* n, aplug* p) {
     while (!todo.empty()) {
         Node* cur = todo.back();
         todo.pop_back();
+        Action add;
+        gui::Look look;
         {
             detail::TreeGuard tree(detail::treeLock());
-            batch.push_back(detail::newActionLocked(cur, ActionType::Add));
+            add = detail::newActionLocked(cur, ActionType::Add);
+            look = cur->look;
             todo.insert(todo.end(), cur->children.rbegin(), cur->children.rend());
         }
-        const Action& a = batch.back();
         SetWhere("brel/gui");  // as log() does before each of the library's lines
-        appendLog(lines, logNow, "redo()", p->name, a.WidgetId, a.WidgetType, a.Name);
-        if (batch.size() == batchSize) {
+        appendLog(lines, logNow, "redo()", p->name, add.WidgetId, add.WidgetType, add.Name);
+        // After the Add, what the node was last told about its look: the
+        // toolkit cannot know it otherwise, and a disabled button it drew
+        // enabled could be pressed.
+        batch.push_back(std::move(add));
+        if (!look.plain()) {
+            // A copy: the replay appends to the batch it would point into.
+            look.replay(Action(batch.back()), batch);
+        }
+        if (batch.size() >= batchSize) {
             flush();
         }
     }

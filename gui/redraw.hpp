@@ -9,6 +9,6 @@ namespace gui {
 // Sends n and its whole subtree to p as Add records, parents first, siblings in
 // creation order, with no pause, each logged under logNow as "redo()". Caller
 // holds the dispatch lock.
-void redraw(Node* n, aplug* p);
+void redraw(Node* n, aplug* p) BREL_REQUIRES(detail::dispatchLock());
 
 }  // namespace gui

@@ -8,7 +8,7 @@ namespace gui {
 
 Node* Node::NewTab(std::string_view text) {
     detail::DispatchGuard dispatch(detail::dispatchLock());
-    if (WidgetType == gui::WidgetType::Window) {
+    if (WidgetType() == gui::WidgetType::Window) {
         Node* tab = detail::newWidget(this, text, gui::WidgetType::Tab);
         return tab->NewBox(std::string(text) + " box", true);
     }

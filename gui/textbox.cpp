@@ -8,7 +8,7 @@ namespace gui {
 namespace {
 
 Node* newText(Node* parent, std::string_view name, std::int64_t lines, bool password) {
-    return detail::newWidget(parent, name, WidgetType::Textbox, [&](Node& n) {
+    return detail::newWidget(parent, name, WidgetType::Textbox, [&](Node& n) BREL_TREE_LOCKED {
         n.X = lines;
         n.Password = password;
         n.Custom = [name = std::string(name)] { log(debugGui, "NewTextbox changed =", name); };

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "gui/dispatch_internal.hpp"
-#include "gui/locks_internal.hpp"
+#include "gui/locks.hpp"
 #include "gui/node.hpp"
 #include "gui/node_internal.hpp"
 

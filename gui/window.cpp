@@ -29,7 +29,7 @@ void Node::StandardClose() {
         detail::TreeGuard tree(detail::treeLock());
         identity = logfmt::join(Custom);
     }
-    log(debugGui, "brel/gui Standard Window Close. name =", Name);
+    log(debugGui, "brel/gui Standard Window Close. name =", Name());
     log(debugGui, "brel/gui Standard Window Close. n.Custom exit =", identity);
 }
 

@@ -246,9 +246,11 @@ class Panel:
         return self.program.wait_for_line(pattern, count=count)
 
 
-def start_panel(sandbox: Sandbox, env=None, args=(), verbose=True, config=None, wait=True) -> Panel:
+def start_panel(sandbox: Sandbox, env=None, args=(), verbose=True, config=None, wait=True,
+                toolkits=("nocui",)) -> Panel:
     """The panel on nocui in sandbox's HOME, once its main window is complete.
-    config: the text of ~/.config/brel/cloudflare (none: no file)."""
+    config: the text of ~/.config/brel/cloudflare (none: no file); toolkits:
+    the plug-ins whose socket and actions file are set (Sandbox.start)."""
     if not (sandbox.cwd / "toolkit" / "nocui.so").exists():
         sandbox.place("nocui")
     if config is not None:
@@ -259,7 +261,7 @@ def start_panel(sandbox: Sandbox, env=None, args=(), verbose=True, config=None, 
     base = {"CF_API_KEY": None, "CF_API_EMAIL": None, "CF_API_ENDPOINT": None, "CURL_CA_BUNDLE": None}
     base.update(env or {})
     argv = list(args) + (["--gui-verbose"] if verbose else [])
-    program = sandbox.start(PANEL, args=argv, env=base)
+    program = sandbox.start(PANEL, args=argv, env=base, toolkits=toolkits)
     if not wait:
         return program
     program.client().wait_find(LAST_WIDGET)

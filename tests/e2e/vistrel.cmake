@@ -7,7 +7,7 @@ if(X11_FOUND AND TARGET vistrel)
   target_link_libraries(wm_close PRIVATE X11::X11)
   add_dependencies(e2e_programs vistrel wm_close)
 endif()
-foreach(test IN ITEMS e2e_test_vistrel e2e_test_window_class e2e_test_debug_vistrel)
+foreach(test IN ITEMS e2e_test_vistrel e2e_test_window_class e2e_test_debug_vistrel e2e_test_late_vistrel)
   if(TEST ${test})
     # Qt is not built with the sanitizers; see tests/unit/vistrel.cmake.
     set_property(TEST ${test} APPEND PROPERTY LABELS qt)

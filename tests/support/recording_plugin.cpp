@@ -4,7 +4,7 @@
 #include <thread>
 #include <utility>
 
-#include "gui/locks_internal.hpp"
+#include "gui/locks.hpp"
 #include "gui/log/format.hpp"
 #include "gui/node_internal.hpp"
 
@@ -135,14 +135,14 @@ std::string compareWithTree(const std::map<std::int64_t, MirrorNode>& mirror, No
         Node* n = todo.back();
         todo.pop_back();
         ++seen;
-        const auto it = mirror.find(n->id);
+        const auto it = mirror.find(n->id());
         if (it == mirror.end()) {
-            return "node " + std::to_string(n->id) + " missing from the mirror";
+            return "node " + std::to_string(n->id()) + " missing from the mirror";
         }
         const Action& m = it->second.fields;
         const Action t = detail::newActionLocked(n, m.ActionType);
         const auto differs = [&](const char* field, const std::string& a, const std::string& b) {
-            return "node " + std::to_string(n->id) + " field " + field + ": mirror " + a + ", tree " + b;
+            return "node " + std::to_string(n->id()) + " field " + field + ": mirror " + a + ", tree " + b;
         };
         if (m.WidgetType != t.WidgetType)
             return differs("WidgetType", logfmt::join(m.WidgetType), logfmt::join(t.WidgetType));
@@ -166,7 +166,7 @@ std::string compareWithTree(const std::map<std::int64_t, MirrorNode>& mirror, No
             return differs("Password", logfmt::join(m.Password), logfmt::join(t.Password));
         std::vector<std::int64_t> ids;
         for (Node* c : n->children) {
-            ids.push_back(c->id);
+            ids.push_back(c->id());
         }
         if (ids != it->second.children) {
             return differs("children", logfmt::join(it->second.children), logfmt::join(ids));

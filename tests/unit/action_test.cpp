@@ -59,8 +59,8 @@ TEST(NewAction, CopiesTheSnapshotButNeverTheGridSize) {
     EXPECT_EQ(grid.H, 0);
 
     const Action slider = newAction(s, ActionType::Set);
-    EXPECT_EQ(slider.WidgetId, s->id);
-    EXPECT_EQ(slider.ParentId, g->id);
+    EXPECT_EQ(slider.WidgetId, s->id());
+    EXPECT_EQ(slider.ParentId, g->id());
     EXPECT_EQ(slider.X, 1);
     EXPECT_EQ(slider.Y, 10);
     EXPECT_EQ(slider.I, 4);

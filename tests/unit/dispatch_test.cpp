@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "gui/log/log.hpp"
 #include "gui/node.hpp"
 #include "gui/plugin.hpp"
@@ -53,7 +55,7 @@ TEST(Replay, InitThenTheTreeParentsFirst) {
     EXPECT_EQ(got[0].WidgetId + got[0].ParentId, 0);
     EXPECT_TRUE(got[0].Name.empty());
     const std::vector<Action> replay(got.begin() + 1, got.end());
-    EXPECT_EQ(ids(replay), (std::vector<std::int64_t>{0, 1, 2, w->id, box->id, button->id}));
+    EXPECT_EQ(ids(replay), (std::vector<std::int64_t>{0, 1, 2, w->id(), box->id(), button->id()}));
     for (const Action& a : replay) {
         EXPECT_EQ(a.ActionType, ActionType::Add);
     }
@@ -62,12 +64,12 @@ TEST(Replay, InitThenTheTreeParentsFirst) {
     EXPECT_EQ(replay[1].WidgetType, WidgetType::Flag);
     EXPECT_EQ(replay[2].WidgetType, WidgetType::Stdout);
     EXPECT_EQ(replay[3].ParentId, 0);
-    EXPECT_EQ(replay[4].ParentId, w->id);
+    EXPECT_EQ(replay[4].ParentId, w->id());
     EXPECT_TRUE(replay[4].B);
-    EXPECT_EQ(replay[5].ParentId, box->id);
+    EXPECT_EQ(replay[5].ParentId, box->id());
 }
 
-TEST(Replay, CarriesCurrentValuesButNotStatesKeptOnlyByPlugIns) {
+TEST(Replay, CarriesCurrentValues) {
     Node* w = me.rootNode->NewWindow("w");
     Node* grid = w->NewGrid("g", 2, 2);
     grid->NewLabel("a");
@@ -78,15 +80,12 @@ TEST(Replay, CarriesCurrentValuesButNotStatesKeptOnlyByPlugIns) {
     d->AddText("two");
     Node* key = grid->NewPasswordEntry("key");
     key->SetText("secret");
-    s->Hide();
-    s->Disable();
-    s->Margin();
     auto& r = RecordingPlugin::add("late");
     ASSERT_TRUE(r.waitFor(1 + 9));
     const auto got = r.records();
-    ASSERT_EQ(got.size(), 10u);  // only Adds after init: no Hide, Disable or Margin
+    ASSERT_EQ(got.size(), 10u);
     const Action& spin = got[7];
-    EXPECT_EQ(spin.WidgetId, s->id);
+    EXPECT_EQ(spin.WidgetId, s->id());
     EXPECT_EQ(spin.I, 42);
     EXPECT_EQ(spin.X, -1);
     EXPECT_EQ(spin.Y, 100);
@@ -96,11 +95,78 @@ TEST(Replay, CarriesCurrentValuesButNotStatesKeptOnlyByPlugIns) {
     EXPECT_EQ(got[8].S, "two");  // only the last choice lives in the node
     EXPECT_TRUE(got[9].Password);
     EXPECT_EQ(got[9].S, "secret");
-    for (const Action& a : got) {
-        if (a.ActionType != ActionType::InitToolkit) {
-            EXPECT_EQ(a.ActionType, ActionType::Add);
-            EXPECT_FALSE(a.Expand || a.Margin);
+}
+
+// The records a late toolkit gets after a node's Add, for the look changes
+// made before it was loaded: only what differs from a new widget, the last
+// setting of each, in one order.
+TEST(Replay, RepeatsTheLastLookAfterEachAdd) {
+    using T = ActionType;
+    struct Kind {
+        T type;
+        bool expand;
+        bool operator==(const Kind&) const = default;
+    };
+    struct Row {
+        const char* name;
+        std::vector<Kind> live;  // sent to the node before the toolkit loads
+        std::vector<Kind> replayed;
+    };
+    const Row rows[] = {
+        {"nothing", {}, {}},
+        {"shown and enabled are a new widget's look", {{T::Show, false}, {T::Enable, false}}, {}},
+        {"hidden and disabled",
+         {{T::Disable, false}, {T::Hide, false}},
+         {{T::Hide, false}, {T::Disable, false}}},
+        {"the last of each pair counts",
+         {{T::Hide, false}, {T::Show, false}, {T::Enable, false}, {T::Disable, false}},
+         {{T::Disable, false}}},
+        {"margin and pad", {{T::Pad, false}, {T::Margin, false}}, {{T::Margin, false}, {T::Pad, false}}},
+        {"an undone margin and pad stay undone",
+         {{T::Margin, false}, {T::Unmargin, false}, {T::Pad, false}, {T::Unpad, false}},
+         {{T::Unmargin, false}, {T::Unpad, false}}},
+        {"expand is kept beside pad", {{T::Pad, true}}, {{T::Pad, true}}},
+        {"expand and pad", {{T::Pad, false}, {T::Pad, true}}, {{T::Pad, false}, {T::Pad, true}}},
+        {"unpad ends expand too", {{T::Pad, true}, {T::Unpad, false}}, {{T::Unpad, false}}},
+        {"expand after unpad", {{T::Unpad, false}, {T::Pad, true}}, {{T::Unpad, false}, {T::Pad, true}}},
+    };
+    const std::map<T, Node* (Node::*)()> ops = {
+        {T::Show, &Node::Show},       {T::Hide, &Node::Hide},     {T::Enable, &Node::Enable},
+        {T::Disable, &Node::Disable}, {T::Margin, &Node::Margin}, {T::Unmargin, &Node::Unmargin},
+        {T::Pad, &Node::Pad},         {T::Unpad, &Node::Unpad},
+    };
+    // One button per row in one tree, then one late toolkit.
+    Node* w = me.rootNode->NewWindow("w");
+    std::vector<Node*> buttons;
+    for (const Row& row : rows) {
+        Node* b = w->NewButton(row.name, nullptr);
+        b->SetText("pressed");
+        buttons.push_back(b);
+        for (const Kind& k : row.live) {
+            (b->*(k.expand ? &Node::Expand : ops.at(k.type)))();
         }
+    }
+    std::size_t want = 1 + 4 + std::size(rows);
+    for (const Row& row : rows) {
+        want += row.replayed.size();
+    }
+    auto& r = RecordingPlugin::add("late");
+    ASSERT_TRUE(r.waitFor(want));
+    const auto got = r.records();
+    ASSERT_EQ(got.size(), want);
+    std::size_t i = 5;  // after init, root, flag, stdout and the window
+    for (std::size_t row = 0; row < std::size(rows); ++row) {
+        SCOPED_TRACE(rows[row].name);
+        ASSERT_EQ(got[i].ActionType, T::Add);
+        ASSERT_EQ(got[i].WidgetId, buttons[row]->id());
+        std::vector<Kind> replayed;
+        for (++i; i < got.size() && got[i].ActionType != T::Add; ++i) {
+            EXPECT_EQ(got[i].WidgetId, buttons[row]->id());
+            EXPECT_EQ(got[i].S, "pressed");  // each a snapshot of the node, like a live one
+            EXPECT_EQ(got[i].ParentId, w->id());
+            replayed.push_back({got[i].ActionType, got[i].Expand});
+        }
+        EXPECT_EQ(replayed, rows[row].replayed);
     }
 }
 

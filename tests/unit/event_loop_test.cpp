@@ -11,7 +11,7 @@
 #include <memory>
 #include <mutex>
 
-#include "gui/locks_internal.hpp"
+#include "gui/locks.hpp"
 #include "gui/log/log.hpp"
 #include "gui/node.hpp"
 #include "tests/support/test_hooks.hpp"
@@ -25,7 +25,7 @@ using ::testing::Contains;
 Action event(Node* n, ActionType kind = ActionType::User) {
     Action a;
     a.ActionType = kind;
-    a.WidgetId = n != nullptr ? n->id : 0;
+    a.WidgetId = n != nullptr ? n->id() : 0;
     return a;
 }
 
@@ -245,7 +245,7 @@ TEST_F(EventLoop, EnableDebugBuildsTheDebugWindowBeforeTheNextEvent) {
     });
     const auto top = me.rootNode->Children();
     EXPECT_TRUE(
-        std::any_of(top.begin(), top.end(), [](Node* n) { return n->Name == "brelhub/gui debug window"; }));
+        std::any_of(top.begin(), top.end(), [](Node* n) { return n->Name() == "brelhub/gui debug window"; }));
 }
 
 TEST_F(EventLoop, ClosedQueueEndsTheLoopAndSaysSo) {

@@ -179,7 +179,7 @@ TEST_F(Loader, LoadSendsInitThenTheReplayThenEveryChange) {
     const auto got = waitReceived(p, 6);
     ASSERT_EQ(got.size(), 6u);
     EXPECT_EQ(got[0].ActionType, ActionType::InitToolkit);
-    EXPECT_EQ(got[4].WidgetId, w->id);
+    EXPECT_EQ(got[4].WidgetId, w->id());
     EXPECT_EQ(got[5].ActionType, ActionType::SetText);
     EXPECT_EQ(got[5].S, "after");
 }

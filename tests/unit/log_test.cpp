@@ -64,7 +64,7 @@ TEST(LogLine, ValuesInTheirDefaultForms) {
         {logfmt::join(static_cast<ActionType>(19)), "ActionType.String() Error"},
         {logfmt::join(std::vector<int>{1, 2, 3}, std::vector<std::string>{}), "[1 2 3] []"},
         {logfmt::join(static_cast<Node*>(nullptr), nullptr), "nil nil"},
-        {logfmt::join(w), "node(" + std::to_string(w->id) + " Window main)"},
+        {logfmt::join(w), "node(" + std::to_string(w->id()) + " Window main)"},
         {logfmt::join(std::function<void()>{}), "nil"},
     };
     for (const Row& r : rows) {
@@ -75,7 +75,7 @@ TEST(LogLine, ValuesInTheirDefaultForms) {
 TEST(LogLine, NodeNeverShowsItsValues) {
     Node* key = me.rootNode->NewWindow("w")->NewPasswordEntry("CF_API_KEY");
     key->SetText("secret-value");
-    EXPECT_EQ(logfmt::join(key), "node(" + std::to_string(key->id) + " Textbox CF_API_KEY)");
+    EXPECT_EQ(logfmt::join(key), "node(" + std::to_string(key->id()) + " Textbox CF_API_KEY)");
 }
 
 TEST(Log, FirstValueDecides) {

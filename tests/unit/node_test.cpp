@@ -21,7 +21,7 @@ using testing::linesOf;
 std::vector<std::string> names(const std::vector<Node*>& nodes) {
     std::vector<std::string> out;
     for (const Node* n : nodes) {
-        out.push_back(n->Name);
+        out.push_back(n->Name());
     }
     return out;
 }
@@ -29,18 +29,18 @@ std::vector<std::string> names(const std::vector<Node*>& nodes) {
 TEST(StartUp, RootWithItsTwoFixedChildrenAndTheEventQueue) {
     Node* root = me.rootNode;
     ASSERT_NE(root, nullptr);
-    EXPECT_EQ(root->id, 0);
-    EXPECT_EQ(root->WidgetType, WidgetType::Root);
-    EXPECT_EQ(root->Name, "guiBinaryTree");
+    EXPECT_EQ(root->id(), 0);
+    EXPECT_EQ(root->WidgetType(), WidgetType::Root);
+    EXPECT_EQ(root->Name(), "guiBinaryTree");
     EXPECT_EQ(root->Text, "guiBinaryTree");
     EXPECT_EQ(root->Parent(), nullptr);
     ASSERT_EQ(root->children.size(), 2u);
-    EXPECT_EQ(root->children[0]->id, 1);
-    EXPECT_EQ(root->children[0]->Name, "flag");
-    EXPECT_EQ(root->children[0]->WidgetType, WidgetType::Flag);
-    EXPECT_EQ(root->children[1]->id, 2);
-    EXPECT_EQ(root->children[1]->Name, "stdout");
-    EXPECT_EQ(root->children[1]->WidgetType, WidgetType::Stdout);
+    EXPECT_EQ(root->children[0]->id(), 1);
+    EXPECT_EQ(root->children[0]->Name(), "flag");
+    EXPECT_EQ(root->children[0]->WidgetType(), WidgetType::Flag);
+    EXPECT_EQ(root->children[1]->id(), 2);
+    EXPECT_EQ(root->children[1]->Name(), "stdout");
+    EXPECT_EQ(root->children[1]->WidgetType(), WidgetType::Stdout);
     EXPECT_EQ(me.counter, 3);
     ASSERT_NE(me.guiChan, nullptr);
     EXPECT_EQ(me.guiChan->capacity(), 1u);
@@ -54,12 +54,12 @@ TEST(StartUpDeathTest, FirstLineOfTheProgram) {
 
 TEST(Ids, RiseByOneInCreationOrderAlsoAcrossDelete) {
     Node* w = me.rootNode->NewWindow("w");
-    EXPECT_EQ(w->id, 3);
+    EXPECT_EQ(w->id(), 3);
     Node* a = w->NewLabel("a");
     w->Delete(a);
     Node* b = w->NewLabel("b");
-    EXPECT_EQ(a->id, 4);
-    EXPECT_EQ(b->id, 5);
+    EXPECT_EQ(a->id(), 4);
+    EXPECT_EQ(b->id(), 5);
     EXPECT_EQ(me.counter, 6);
 }
 
@@ -75,9 +75,9 @@ TEST(FindId, DepthFirstFromAnyNode) {
     Node* box = w->NewBox("box", true);
     Node* label = box->NewLabel("l");
     EXPECT_EQ(me.rootNode->FindId(0), me.rootNode);
-    EXPECT_EQ(me.rootNode->FindId(label->id), label);
-    EXPECT_EQ(box->FindId(label->id), label);
-    EXPECT_EQ(box->FindId(w->id), nullptr);  // above the subtree
+    EXPECT_EQ(me.rootNode->FindId(label->id()), label);
+    EXPECT_EQ(box->FindId(label->id()), label);
+    EXPECT_EQ(box->FindId(w->id()), nullptr);  // above the subtree
     EXPECT_EQ(me.rootNode->FindId(999), nullptr);
     EXPECT_EQ(FindId(nullptr, 0), nullptr);
 }
@@ -100,7 +100,7 @@ TEST(Delete, UnlinksOnlyTheChildKeepingTheOrderOfTheRest) {
     Node* c = w->NewLabel("c");
     w->Delete(b);
     EXPECT_EQ(names(w->children), (std::vector<std::string>{"a", "c"}));
-    EXPECT_EQ(me.rootNode->FindId(b->id), nullptr);
+    EXPECT_EQ(me.rootNode->FindId(b->id()), nullptr);
     EXPECT_EQ(b->Parent(), w);  // its own link stays
     EXPECT_EQ(a->Parent(), w);
     EXPECT_EQ(c->Parent(), w);
@@ -130,7 +130,7 @@ TEST(Delete, SendsNothing) {
 
 // FindId as defined: depth first over the children lists, node first.
 Node* referenceFind(Node* n, std::int64_t i) {
-    if (n->id == i) {
+    if (n->id() == i) {
         return n;
     }
     for (Node* child : n->children) {
@@ -165,7 +165,7 @@ TEST(FindId, MatchesTheDepthFirstWalkOnRandomTreesWithDeletes) {
             p->Delete(d);
             auto expected = before;
             if (const auto it = std::find_if(expected.begin(), expected.end(),
-                                             [&](const Node* c) { return c->id == d->id; });
+                                             [&](const Node* c) { return c->id() == d->id(); });
                 it != expected.end()) {
                 expected.erase(it);
             }
@@ -174,9 +174,9 @@ TEST(FindId, MatchesTheDepthFirstWalkOnRandomTreesWithDeletes) {
         const std::int64_t past = me.counter + 3;
         for (int q = 0; q < 1000; ++q) {
             Node* from = pick(8) == 0 ? me.rootNode : nodes[pick(nodes.size())];
-            const std::int64_t i =
-                pick(10) == 0 ? past - static_cast<std::int64_t>(pick(6)) - 1 : nodes[pick(nodes.size())]->id;
-            ASSERT_EQ(from->FindId(i), referenceFind(from, i)) << "from " << from->id << " id " << i;
+            const std::int64_t i = pick(10) == 0 ? past - static_cast<std::int64_t>(pick(6)) - 1
+                                                 : nodes[pick(nodes.size())]->id();
+            ASSERT_EQ(from->FindId(i), referenceFind(from, i)) << "from " << from->id() << " id " << i;
         }
         ASSERT_EQ(me.rootNode->FindId(-1), nullptr);
     }
@@ -189,7 +189,7 @@ TEST(FindId, FromAnyThreadWhileTheTreeChanges) {
     // afterwards. Under TSan this is the race check of the lock-free path.
     debugError = false;
     Node* w = me.rootNode->NewWindow("w");
-    const std::int64_t first = w->id;
+    const std::int64_t first = w->id();
     std::atomic<bool> done{false};
     std::atomic<std::int64_t> wrongIds{0};
     std::thread reader([&] {
@@ -201,7 +201,7 @@ TEST(FindId, FromAnyThreadWhileTheTreeChanges) {
             const std::int64_t i = first + static_cast<std::int64_t>(x % 4000);
             Node* n = me.rootNode->FindId(i);
             Node* m = w->FindId(i);
-            if ((n != nullptr && n->id != i) || (m != nullptr && m->id != i)) {
+            if ((n != nullptr && n->id() != i) || (m != nullptr && m->id() != i)) {
                 ++wrongIds;
             }
         }
@@ -225,9 +225,9 @@ TEST(FindId, FromAnyThreadWhileTheTreeChanges) {
     reader.join();
     EXPECT_EQ(wrongIds.load(), 0);
     for (Node* d : deleted) {
-        ASSERT_EQ(me.rootNode->FindId(d->id), nullptr) << d->id;
-        ASSERT_EQ(me.rootNode->FindId(d->children.at(0)->id), nullptr) << d->id;
-        ASSERT_EQ(d->FindId(d->children.at(0)->id), d->children.at(0));
+        ASSERT_EQ(me.rootNode->FindId(d->id()), nullptr) << d->id();
+        ASSERT_EQ(me.rootNode->FindId(d->children.at(0)->id()), nullptr) << d->id();
+        ASSERT_EQ(d->FindId(d->children.at(0)->id()), d->children.at(0));
     }
 }
 

@@ -59,7 +59,7 @@ TEST_F(Operations, StateActionsSendOneSnapshotAndChangeNothing) {
         ASSERT_EQ(got.size(), 1u);
         EXPECT_EQ(got[0].ActionType, r.kind);
         EXPECT_EQ(got[0].Expand, r.expand);
-        EXPECT_EQ(got[0].WidgetId, l->id);
+        EXPECT_EQ(got[0].WidgetId, l->id());
         EXPECT_EQ(got[0].Name, "l");
     }
     EXPECT_EQ(l->Text, "l");
@@ -179,7 +179,7 @@ TEST_F(Operations, AddChangesTheValueNotTheTextAndReannounces) {
     const auto got = next(1);
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].ActionType, ActionType::Add);
-    EXPECT_EQ(got[0].WidgetId, d->id);
+    EXPECT_EQ(got[0].WidgetId, d->id());
     EXPECT_EQ(got[0].S, "x");
 }
 
@@ -214,9 +214,9 @@ TEST_F(Operations, WindowMakesAChildWindowOfTheNode) {
     Node* box = window->NewBox("b", true);
     Node* inner = nullptr;
     EXPECT_THAT(linesOf([&] { inner = box->Window("inner"); }),
-                ElementsAre("brel/gui Window() node(" + std::to_string(box->id) + " Box b)"));
+                ElementsAre("brel/gui Window() node(" + std::to_string(box->id()) + " Box b)"));
     EXPECT_EQ(inner->Parent(), box);
-    EXPECT_EQ(inner->WidgetType, WidgetType::Window);
+    EXPECT_EQ(inner->WidgetType(), WidgetType::Window);
 }
 
 TEST(OperationsWithoutPlugIn, StillChangeTheNode) {

@@ -21,7 +21,7 @@ constexpr const char* dialogTitle = "cloudflare example.com API";
 std::vector<gui::Node*> dialogs() {
     std::vector<gui::Node*> out;
     for (gui::Node* n : gui::me.rootNode->children) {
-        if (n->WidgetType == gui::WidgetType::Window && n->Name == dialogTitle) {
+        if (n->WidgetType() == gui::WidgetType::Window && n->Name() == dialogTitle) {
             out.push_back(n);
         }
     }
@@ -92,7 +92,7 @@ TEST_F(Dialog, ClosingLetsANewDialogOpenWithItsDefaults) {
     EXPECT_EQ(current(&panel::RRT::curlNode)->GetText(), "put the curl text here");
     EXPECT_EQ(current(&panel::RRT::resultNode)->GetText(), "API response will show here");
     // The new dialog's Save goes out disabled and is not enabled again.
-    const std::int64_t save = current(&panel::RRT::saveNode)->id;
+    const std::int64_t save = current(&panel::RRT::saveNode)->id();
     ASSERT_TRUE(
         plugin.waitForLast([&](const gui::Action& a) { return a.ActionType == gui::ActionType::Pad; }));
     std::vector<gui::ActionType> saveRecords;

@@ -25,8 +25,9 @@ bool sameRecord(const Action& x, const Action& y) {
 
 // The length of the replay after InitToolkit: the longest run of Adds whose ids
 // are exactly 0..k-1 (nothing is deleted here, so the replay holds every node
-// that existed). A live Add of the next new node may be counted in; that only
-// shortens the compared tail by one.
+// that existed), each followed by the Hide that repeats its look if it was
+// hidden. A live Add of the next new node (and its Hide) may be counted in;
+// that only shortens the compared tail.
 std::size_t replayLength(const std::vector<Action>& records) {
     std::vector<bool> seen;
     std::size_t distinct = 0;
@@ -34,10 +35,19 @@ std::size_t replayLength(const std::vector<Action>& records) {
     std::int64_t maxId = -1;
     for (std::size_t i = 1; i < records.size(); ++i) {
         const Action& a = records[i];
-        if (a.ActionType != ActionType::Add || a.WidgetId < 0) {
+        if (a.WidgetId < 0) {
             break;
         }
         const auto id = static_cast<std::size_t>(a.WidgetId);
+        if (a.ActionType == ActionType::Hide && id < seen.size() && seen[id]) {
+            if (static_cast<std::int64_t>(distinct) == maxId + 1) {
+                best = i;
+            }
+            continue;
+        }
+        if (a.ActionType != ActionType::Add) {
+            break;
+        }
         if (id >= seen.size()) {
             seen.resize(id + 1);
         }
@@ -160,7 +170,7 @@ TEST(Concurrency, LockedReadsBesideEventsAndChanges) {
         for (int i = 0; i < rounds; ++i) {
             Action e;
             e.ActionType = ActionType::User;
-            e.WidgetId = i % 2 == 0 ? entry->id : check->id;
+            e.WidgetId = i % 2 == 0 ? entry->id() : check->id();
             e.S = std::to_string(i);
             e.B = i % 4 == 0;
             me.guiChan->send(e);
@@ -185,7 +195,7 @@ TEST(Concurrency, LockedReadsBesideEventsAndChanges) {
                 problem = "cursor off the grid";
             }
             const Action a = newAction(entry, ActionType::Set);
-            if (a.WidgetId != entry->id || me.rootNode->FindId(entry->id) != entry) {
+            if (a.WidgetId != entry->id() || me.rootNode->FindId(entry->id()) != entry) {
                 problem = "the entry's record or look-up went wrong";
             }
         }

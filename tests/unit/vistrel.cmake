@@ -22,3 +22,10 @@ target_include_directories(vistrel_plugin_test PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(vistrel_plugin_test PRIVATE QT_NO_KEYWORDS)
 add_dependencies(vistrel_plugin_test vistrel)
 gtest_discover_tests(vistrel_plugin_test DISCOVERY_MODE PRE_TEST PROPERTIES LABELS qt)
+
+# The library's replay to a late vistrel, against the live records' result.
+add_executable(vistrel_late_test ${CMAKE_CURRENT_LIST_DIR}/vistrel_late_test.cpp)
+set_target_properties(vistrel_late_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+target_link_libraries(vistrel_late_test PRIVATE gui_testing gui vistrel_core Qt6::Widgets GTest::gtest)
+gtest_discover_tests(vistrel_late_test DISCOVERY_MODE PRE_TEST
+  PROPERTIES LABELS qt ENVIRONMENT "QT_QPA_PLATFORM=offscreen")

@@ -56,11 +56,11 @@ TEST(Constructors, EachAnnouncesItsKindAndFields) {
         ASSERT_TRUE(r.waitFor(expected));
         const Action a = r.records().back();
         EXPECT_EQ(a.ActionType, ActionType::Add);
-        EXPECT_EQ(a.WidgetId, n->id);
-        EXPECT_EQ(a.ParentId, w->id);
+        EXPECT_EQ(a.WidgetId, n->id());
+        EXPECT_EQ(a.ParentId, w->id());
         EXPECT_EQ(a.WidgetType, row.kind);
-        EXPECT_EQ(a.Name, n->Name);
-        EXPECT_EQ(a.Text, n->Name);
+        EXPECT_EQ(a.Name, n->Name());
+        EXPECT_EQ(a.Text, n->Name());
         EXPECT_EQ(a.X, row.x);
         EXPECT_EQ(a.Y, row.y);
         EXPECT_EQ(a.B, row.b);
@@ -87,26 +87,26 @@ TEST(Constructors, GroupReturnsItsVerticalBox) {
     Node* box = w->NewGroup("Show");
     Node* check = box->NewCheckbox("c");
     Node* group = box->Parent();
-    EXPECT_EQ(box->Name, "defaultGroupBox");
-    EXPECT_EQ(box->WidgetType, WidgetType::Box);
+    EXPECT_EQ(box->Name(), "defaultGroupBox");
+    EXPECT_EQ(box->WidgetType(), WidgetType::Box);
     EXPECT_FALSE(box->B);
-    EXPECT_EQ(group->Name, "Show");
-    EXPECT_EQ(group->WidgetType, WidgetType::Group);
-    EXPECT_EQ(box->id, group->id + 1);
+    EXPECT_EQ(group->Name(), "Show");
+    EXPECT_EQ(group->WidgetType(), WidgetType::Group);
+    EXPECT_EQ(box->id(), group->id() + 1);
     EXPECT_EQ(check->Parent()->Parent(), group);
     const auto got = afterReplay(r, 4);
-    EXPECT_EQ(got[1].WidgetId, group->id);  // the group's Add before its box's
-    EXPECT_EQ(got[2].WidgetId, box->id);
+    EXPECT_EQ(got[1].WidgetId, group->id());  // the group's Add before its box's
+    EXPECT_EQ(got[2].WidgetId, box->id());
 }
 
 TEST(Constructors, TabReturnsItsHorizontalBox) {
     Node* w = me.rootNode->NewWindow("w");
     Node* box = w->NewTab("Zones");
-    EXPECT_EQ(box->Name, "Zones box");
+    EXPECT_EQ(box->Name(), "Zones box");
     EXPECT_EQ(box->Text, "Zones box");
     EXPECT_TRUE(box->B);
-    EXPECT_EQ(box->Parent()->Name, "Zones");
-    EXPECT_EQ(box->Parent()->WidgetType, WidgetType::Tab);
+    EXPECT_EQ(box->Parent()->Name(), "Zones");
+    EXPECT_EQ(box->Parent()->WidgetType(), WidgetType::Tab);
     EXPECT_EQ(box->Parent()->Parent(), w);
 }
 
@@ -163,7 +163,7 @@ TEST(Constructors, WithoutPlugInTheTreeStillGrows) {
     EXPECT_EQ(w->children.size(), 2u);
     auto& r = RecordingPlugin::add("late");
     ASSERT_TRUE(r.waitFor(7));
-    EXPECT_EQ(r.records()[4].WidgetId, w->id);
+    EXPECT_EQ(r.records()[4].WidgetId, w->id());
     EXPECT_EQ(r.records()[6].Name, "b");
 }
 

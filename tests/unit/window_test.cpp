@@ -41,7 +41,7 @@ TEST(StandardClose, OnlyLogsUnderDebugGui) {
     EXPECT_EQ(lines[0], "brel/gui brel/gui Standard Window Close. name = debug");
     EXPECT_THAT(lines[1],
                 ::testing::StartsWith("brel/gui brel/gui Standard Window Close. n.Custom exit = 0x"));
-    EXPECT_EQ(w->WidgetType, WidgetType::Window);  // and the program is still here
+    EXPECT_EQ(w->WidgetType(), WidgetType::Window);  // and the program is still here
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ class OneAtATime {
 public:
     void run(gui::Node* button, const std::function<void()>& request) {
         if (running_.exchange(true)) {
-            gui::LogLine(button == nullptr ? "" : button->Name, "is still running: press ignored");
+            gui::LogLine(button == nullptr ? "" : button->Name(), "is still running: press ignored");
             return;
         }
         if (button != nullptr) {
@@ -214,7 +214,7 @@ void makeDebugTab(gui::Node* window) {
 void zoneDropdownChanged() {
     gui::Node* drop = zonedrop.load();
     const std::string domain = currentText(drop);
-    gui::LogLine("custom dropdown() zone (domain name) =", drop == nullptr ? "" : drop->Name,
+    gui::LogLine("custom dropdown() zone (domain name) =", drop == nullptr ? "" : drop->Name(),
                  cloudflare::Printable(domain));
     if (const auto c = config().find(domain)) {
         gui::LogLine("custom dropdown() a =", cloudflare::Printable(c->domain),

@@ -13,7 +13,7 @@ namespace {
 using gui::Node;
 
 // Every callback reports the widget's new value on standard error.
-void reportValue(Node* n) { gui::Log("gallery:", n->Name, "=", n->GetText()); }
+void reportValue(Node* n) { gui::Log("gallery:", n->Name(), "=", n->GetText()); }
 
 void boxes(Node* window) {
     Node* tab = window->NewTab("Boxes");
@@ -39,7 +39,7 @@ void buttons(Node* window) {
     tab->NewButton("button without callback", nullptr);
     for (const char* name : {"first check box", "second check box"}) {
         Node* check = tab->NewCheckbox(name);
-        check->SetCustom([check] { gui::Log("gallery:", check->Name, "=", check->Checked()); });
+        check->SetCustom([check] { gui::Log("gallery:", check->Name(), "=", check->Checked()); });
     }
     // Standard output into a pipe nobody reads holds this callback, and the
     // stream's lock, for good; every end must still come, and the terminal
@@ -74,7 +74,7 @@ void texts(Node* window) {
     // Its value never goes to the log, only its length.
     secret->SetCustom([secret] {
         const auto characters = static_cast<std::int64_t>(gui::passwordMask(secret->GetText()).size());
-        gui::Log("gallery:", secret->Name, "changed, characters =", characters);
+        gui::Log("gallery:", secret->Name(), "changed, characters =", characters);
     });
     Node* lines = tab->NewTextbox("text box");
     lines->SetCustom([lines] { reportValue(lines); });
@@ -85,7 +85,7 @@ void numbers(Node* window) {
     Node* slider = tab->NewSlider("slider", 0, 100);
     Node* spinner = tab->NewSpinner("spinner", -10, 10);
     for (Node* n : {slider, spinner}) {
-        n->SetCustom([n] { gui::Log("gallery:", n->Name, "=", n->snapshot().I); });
+        n->SetCustom([n] { gui::Log("gallery:", n->Name(), "=", n->snapshot().I); });
     }
     tab->NewImage("image");
 }
