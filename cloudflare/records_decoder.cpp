@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cloudflare/json_token.hpp"
+#include "cloudflare/json_tree.hpp"
 #include "cloudflare/records.hpp"
 #include "cloudflare/utf8.hpp"
 
@@ -64,8 +65,13 @@ public:
     // the first type error, else empty.
     std::string verdict() const { return syntax_.empty() ? typeError_ : syntax_; }
     bool tooMany() const { return syntax_.empty() && tooMany_; }
+    // A refusal for the text's syntax, other than its depth.
+    bool syntaxWorded() const { return !syntax_.empty() && !tooDeep_; }
+
+    bool started() const { return started_; }
 
     void document(od::document& doc, DecodedAnswer& out) {
+        started_ = true;
         std::string_view token;
         if (!check(doc.raw_json_token().get(token))) return;
         const Kind kind = kindOf(token);
@@ -131,8 +137,21 @@ private:
         return true;
     }
 
+    // A value's token, trimmed. The library takes a string followed by a
+    // colon for a key wherever it skips, so such a value ends the text here;
+    // its token then reads as invalid.
+    std::string_view token(od::value& v) {
+        const std::string_view raw = v.raw_json_token();
+        if (!raw.empty() && raw.front() == '"' && raw.data()[raw.size()] == ':') {
+            syntaxFail("json: a string followed by ':' where a value belongs");
+            return "?";
+        }
+        return trimmed(raw);
+    }
+
     // Checks one scalar token (trimmed); containers are walked instead.
     bool scalar(std::string_view token) {
+        if (!syntax_.empty()) return false;
         switch (kindOf(token)) {
             case Kind::Null:
                 if (token == "null") return true;
@@ -162,6 +181,7 @@ private:
 
     // A string token's text into field (checked as scalar() checks it).
     bool text(std::string_view token, std::string& field) {
+        if (!syntax_.empty()) return false;
         std::string_view s;
         if (!contents(token, s)) return false;
         if (std::memchr(s.data(), '\\', s.size()) == nullptr && std::memchr(s.data(), '"', s.size()) == nullptr) {
@@ -217,14 +237,15 @@ private:
 
     bool tooDeep(std::size_t depth) {
         if (depth <= MaxDepth) return false;
+        tooDeep_ = syntax_.empty();
         return !check(simdjson::DEPTH_ERROR);
     }
 
     // Pushes a container at `depth` or checks a scalar.
     bool enter(od::value& v, std::size_t depth) {
-        const std::string_view token = v.raw_json_token();
-        const Kind kind = kindOf(token);
-        if (kind != Kind::Array && kind != Kind::Object) return scalar(trimmed(token));
+        const std::string_view t = token(v);
+        const Kind kind = kindOf(t);
+        if (kind != Kind::Array && kind != Kind::Object) return scalar(t);
         if (tooDeep(depth)) return false;
         Frame f;
         f.depth = depth;
@@ -293,7 +314,7 @@ private:
     template <typename Fn>
     bool members(od::object& o, Fn&& fn) {
         for (auto m : o) {
-            if (!check(m.error())) return false;
+            if (!syntax_.empty() || !check(m.error())) return false;
             od::field& f = m.value_unsafe();
             std::string_view k;
             if (!key(f, k)) return false;
@@ -306,7 +327,7 @@ private:
     bool elements(od::array& a, Fn&& fn) {
         for (auto e : a) {
             od::value v;
-            if (!check(e.get(v))) return false;
+            if (!syntax_.empty() || !check(e.get(v))) return false;
             if (!fn(v)) return false;
         }
         return syntax_.empty();
@@ -318,7 +339,7 @@ private:
         members(root, [&](std::string_view k, od::value& v) {
             if (k == "result") return result(v, out.Records);
             if (k == "success") {
-                const std::string_view t = trimmed(v.raw_json_token());
+                const std::string_view t = token(v);
                 if (kindOf(t) == Kind::Bool) {
                     if (!scalar(t)) return false;
                     out.Success = t == "true";
@@ -335,7 +356,7 @@ private:
 
     bool result(od::value& v, DNSRecords& records) {
         records.Result.clear();
-        const std::string_view t = trimmed(v.raw_json_token());
+        const std::string_view t = token(v);
         const Kind kind = kindOf(t);
         if (kind == Kind::Null) return scalar(t);
         if (kind != Kind::Array || !building()) {
@@ -362,7 +383,7 @@ private:
     }
 
     bool entry(od::value& v, RecordEntry& e) {
-        const std::string_view t = trimmed(v.raw_json_token());
+        const std::string_view t = token(v);
         const Kind kind = kindOf(t);
         if (kind == Kind::Null) return scalar(t);
         if (kind != Kind::Object) {
@@ -383,7 +404,7 @@ private:
         bool* flag = k == "proxied" ? &e.Proxied : k == "proxiable" ? &e.Proxiable : nullptr;
         const bool ttl = k == "ttl", priority = k == "priority";
         if ((textField == nullptr && flag == nullptr && !ttl && !priority) || !building()) return walk(x, 4);
-        const std::string_view t = trimmed(x.raw_json_token());
+        const std::string_view t = token(x);
         const Kind kind = kindOf(t);
         if (kind == Kind::Null) return scalar(t);
         if (textField != nullptr) {
@@ -416,7 +437,7 @@ private:
     // The extras are read leniently: only values of the expected type count;
     // of a repeated key the last one.
     bool lenientInt(od::value& v, std::int64_t& field, std::size_t depth) {
-        const std::string_view t = trimmed(v.raw_json_token());
+        const std::string_view t = token(v);
         field = 0;
         if (kindOf(t) != Kind::Number) return walk(v, depth);
         if (!scalar(t)) return false;
@@ -425,7 +446,7 @@ private:
     }
 
     bool lenientText(od::value& v, std::string& field, std::size_t depth) {
-        const std::string_view t = trimmed(v.raw_json_token());
+        const std::string_view t = token(v);
         field.clear();
         if (kindOf(t) != Kind::String) return walk(v, depth);
         return text(t, field);
@@ -442,13 +463,13 @@ private:
             APIError& e = top != nullptr ? (*top)[at] : chain[at];
             if (k == "code") return lenientInt(x, e.Code, depth + 1);
             if (k == "message") return lenientText(x, e.Message, depth + 1);
-            if (k != "error_chain" || level > MaxErrorChainDepth || kindOf(trimmed(x.raw_json_token())) != Kind::Array)
+            if (k != "error_chain" || level > MaxErrorChainDepth || kindOf(token(x)) != Kind::Array)
                 return walk(x, depth + 1);
             od::array a;
             if (!check(x.get_array().get(a))) return false;
             if (tooDeep(depth + 1)) return false;
             return elements(a, [&](od::value& item) {
-                if (kindOf(trimmed(item.raw_json_token())) != Kind::Object || chain.size() >= MaxErrorChain)
+                if (kindOf(token(item)) != Kind::Object || chain.size() >= MaxErrorChain)
                     return walk(item, depth + 2);
                 chain.emplace_back();
                 return error(item, depth + 2, level + 1, chain, chain.size() - 1, nullptr);
@@ -458,11 +479,11 @@ private:
 
     bool errors(od::value& v, std::vector<APIError>& out) {
         out.clear();
-        if (kindOf(trimmed(v.raw_json_token())) != Kind::Array) return walk(v, 2);
+        if (kindOf(token(v)) != Kind::Array) return walk(v, 2);
         od::array a;
         if (!check(v.get_array().get(a))) return false;
         return elements(a, [&](od::value& item) {
-            if (kindOf(trimmed(item.raw_json_token())) != Kind::Object) return walk(item, 3);
+            if (kindOf(token(item)) != Kind::Object) return walk(item, 3);
             out.emplace_back();
             const std::size_t at = out.size() - 1;
             // The top error's own chain: a separate vector, filled as it is read.
@@ -474,7 +495,7 @@ private:
     }
 
     bool info(od::value& v, std::optional<ResultInfo>& out) {
-        if (kindOf(trimmed(v.raw_json_token())) != Kind::Object) {
+        if (kindOf(token(v)) != Kind::Object) {
             out.reset();
             return walk(v, 2);
         }
@@ -499,6 +520,8 @@ private:
     std::string syntax_;
     std::string typeError_;
     bool tooMany_ = false;
+    bool tooDeep_ = false;
+    bool started_ = false;
     std::vector<Frame> stack_;
     std::string scratch_;
     std::string keyScratch_;
@@ -559,6 +582,7 @@ DecodeResult DecodeDNSRecords(std::string_view body, DecodeLimits limits, std::s
         out.Error = decoder.verdict();
         out.TooMany = decoder.tooMany();
     }
+    const bool syntax = !out.Error.empty() && (decoder.syntaxWorded() || !decoder.started());
     if (!out.Error.empty()) {
         // Invalid UTF-8 fails the library's first pass; such bytes become
         // U+FFFD and the repaired (valid) text is read again. The check runs
@@ -568,6 +592,13 @@ DecodeResult DecodeDNSRecords(std::string_view body, DecodeLimits limits, std::s
             return DecodeDNSRecords(repaired, limits, 0);
         }
         out.Answer = {};
+        // The wording of a syntax error is the re-indenter's, with its offset,
+        // so the panel words both answers' refusals alike.
+        jsontree::Tree tree;
+        if (syntax) {
+            if (std::string why = jsontree::Read(body, tree, jsontree::Numbers::RawOnly); !why.empty())
+                out.Error = std::move(why);
+        }
     }
     return out;
 }

@@ -72,8 +72,8 @@ TEST(DecodeDNSRecords, TypeRules) {
         auto d = DecodeDNSRecords(c.body);
         EXPECT_EQ(d.ok(), c.ok) << d.Error;
         EXPECT_EQ(d.Answer.Records.Result.size(), c.entries);
-        // A number beyond a double in an ignored member sends the text down
-        // the second reader's path: the same rules must hold there.
+        // A number beyond a double in an ignored member, which the parsing
+        // library refuses on its own: the same rules must hold beside it.
         if (c.body.front() != '{')
             continue;
         SCOPED_TRACE("with an out-of-range number beside");
@@ -115,7 +115,7 @@ TEST(DecodeDNSRecords, PriorityZeroIsNotEmpty) {
     }
 }
 
-TEST(DecodeDNSRecords, WhatOnlyTheSecondReaderTakes) {
+TEST(DecodeDNSRecords, WhatTheParsingLibraryAloneRefuses) {
     // Unpaired surrogate escapes read as U+FFFD, -0 as a ttl of 0.
     auto d =
         DecodeDNSRecords(R"({"result": [{"name": "a\ud800b", "ttl": -0}], "x": 123456789012345678901234})");
@@ -232,7 +232,7 @@ TEST(DecodeDNSRecords, InPlaceAndAfterOtherAnswersOnTheSameThreadGivesTheSameRes
     const std::vector<std::string> bodies = {
         R"({"result": [{"id": "r1", "type": "A", "name": "a.example.com", "content": "192.0.2.1", "ttl": 1}]})",
         R"({"result": [{"id": "r2", "ttl": "x"}]})",                     // a type error
-        R"({"result": [{"name": "a\ud800b", "ttl": -0}], "x": 1e400})",  // the second reader
+        R"({"result": [{"name": "a\ud800b", "ttl": -0}], "x": 1e400})",  // beyond the library
         "{\"result\": [{\"name\": \"a\xFF"
         "b\"}]}",                                                                // repaired UTF-8
         R"({"result": [)",                                                       // truncated
