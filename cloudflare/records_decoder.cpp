@@ -6,6 +6,7 @@
 // bits, unpaired surrogate escapes) never refuse a text.
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -103,7 +104,12 @@ private:
     // --- syntax ---------------------------------------------------------
 
     bool check(simdjson::error_code err) {
-        if (err == simdjson::SUCCESS) return true;
+        if (err == simdjson::SUCCESS) [[likely]]
+            return true;
+        return failed(err);
+    }
+
+    [[gnu::noinline]] bool failed(simdjson::error_code err) {
         if (syntax_.empty()) syntax_ = std::string("json: ") + simdjson::error_message(err);
         return false;
     }
@@ -129,6 +135,19 @@ private:
     }
 
     bool building() const { return typeError_.empty(); }
+
+    // Whether a string's contents (keys included) hold no backslash. Strings
+    // are met in the text's order, so the next backslash is looked for only
+    // past the last one found: one scan of the text for all of them. Without
+    // a backslash the contents cannot hold a quote either (the first pass
+    // ends a string at its first unescaped quote).
+    bool plain(std::string_view s) {
+        if (nextSlash_ < s.data()) {
+            const void* hit = std::memchr(s.data(), '\\', static_cast<std::size_t>(end_ - s.data()));
+            nextSlash_ = hit != nullptr ? static_cast<const char*>(hit) : end_;
+        }
+        return nextSlash_ >= s.data() + s.size();
+    }
 
     // A string token's contents (between its quotes), or false.
     bool contents(std::string_view token, std::string_view& out) {
@@ -165,9 +184,7 @@ private:
             case Kind::String: {
                 std::string_view s;
                 if (!contents(token, s)) return false;
-                if (std::memchr(s.data(), '\\', s.size()) == nullptr &&
-                    std::memchr(s.data(), '"', s.size()) == nullptr)
-                    return true;
+                if (plain(s)) return true;
                 scratch_.clear();
                 if (jsontoken::AppendUnescaped(scratch_, s)) return true;
                 return syntaxFail("json: invalid escape in a string");
@@ -184,7 +201,7 @@ private:
         if (!syntax_.empty()) return false;
         std::string_view s;
         if (!contents(token, s)) return false;
-        if (std::memchr(s.data(), '\\', s.size()) == nullptr && std::memchr(s.data(), '"', s.size()) == nullptr) {
+        if (plain(s)) {
             field.assign(s);
             return true;
         }
@@ -193,29 +210,17 @@ private:
         return syntaxFail("json: invalid escape in a string");
     }
 
-    // An object member's key, unescaped when it holds escapes.
+    // An object member's key, unescaped when it holds escapes. It ends at the
+    // last quote before the colon that precedes the value.
     bool key(od::field& f, std::string_view& out) {
         const char* start = f.key().raw();
-        const char* p = start;
-        // The key's closing quote is the first one not escaped; the text up to
-        // the colon after it is inside the body.
-        bool escaped = false;
-        while (true) {
-            const void* q = std::memchr(p, '"', static_cast<std::size_t>(end_ - p));
-            if (q == nullptr) return syntaxFail("json: unterminated key");
-            const char* quote = static_cast<const char*>(q);
-            std::size_t slashes = 0;
-            while (quote - static_cast<std::ptrdiff_t>(slashes) > start && quote[-1 - static_cast<std::ptrdiff_t>(slashes)] == '\\')
-                ++slashes;
-            if (slashes > 0) escaped = true;
-            if (slashes % 2 == 0) {
-                p = quote;
-                break;
-            }
-            p = quote + 1;
-        }
+        const char* p = f.value().raw_json_token().data();
+        do --p;
+        while (*p != ':');
+        do --p;
+        while (*p != '"');
         const std::string_view raw(start, static_cast<std::size_t>(p - start));
-        if (!escaped && std::memchr(raw.data(), '\\', raw.size()) == nullptr) {
+        if (plain(raw)) {
             out = raw;
             return true;
         }
@@ -293,6 +298,9 @@ private:
 
     // Checks a value whose nesting, were it a container, is `depth`.
     bool walk(od::value& v, std::size_t depth) {
+        const std::string_view t = token(v);
+        const Kind kind = kindOf(t);
+        if (kind != Kind::Array && kind != Kind::Object) return scalar(t);
         const std::size_t base = stack_.size();
         const bool ok = enter(v, depth) && run(base);
         stack_.resize(base);
@@ -365,18 +373,26 @@ private:
         }
         od::array a;
         if (!check(v.get_array().get(a))) return false;
-        // Counted before anything is made of them: a million empty entries
-        // are a few bytes each in the text but not in memory.
-        std::size_t count = 0;
-        if (!check(a.count_elements().get(count))) return false;
-        if (count > maxRecords_) {
-            tooMany_ = true;
-            typeFail("more than " + std::to_string(maxRecords_) + " entries");
-            return walk(a, 2);
-        }
-        records.Result.reserve(count);
+        // The entries are not counted first (that is a pass of its own over
+        // the list): the vector is sized from the first two entries' stride,
+        // at most one byte of it per byte of text, and no more than
+        // maxRecords entries are ever made.
+        const char* first = nullptr;
         return elements(a, [&](od::value& item) {
             if (!building()) return walk(item, 3);
+            if (records.Result.size() >= maxRecords_) {
+                tooMany_ = true;
+                typeFail("more than " + std::to_string(maxRecords_) + " entries");
+                return walk(item, 3);
+            }
+            const char* at = item.raw_json_token().data();
+            if (records.Result.size() == 0) {
+                first = at;
+            } else if (records.Result.size() == 1 && at > first) {
+                const auto stride = static_cast<std::size_t>(at - first);
+                const auto rest = static_cast<std::size_t>(end_ - first);
+                records.Result.reserve(std::min({rest / stride + 1, maxRecords_, rest / sizeof(RecordEntry) + 2}));
+            }
             records.Result.emplace_back();
             return entry(item, records.Result.back());
         });
@@ -396,13 +412,21 @@ private:
     }
 
     bool field(std::string_view k, od::value& x, RecordEntry& e) {
-        std::string* textField = k == "id"        ? &e.ID
-                                 : k == "type"    ? &e.Type
-                                 : k == "name"    ? &e.Name
-                                 : k == "content" ? &e.Content
-                                                  : nullptr;
-        bool* flag = k == "proxied" ? &e.Proxied : k == "proxiable" ? &e.Proxiable : nullptr;
-        const bool ttl = k == "ttl", priority = k == "priority";
+        std::string* textField = nullptr;
+        bool* flag = nullptr;
+        bool ttl = false, priority = false;
+        switch (k.size()) {
+            case 2: textField = k == "id" ? &e.ID : nullptr; break;
+            case 3: ttl = k == "ttl"; break;
+            case 4: textField = k == "type" ? &e.Type : k == "name" ? &e.Name : nullptr; break;
+            case 7:
+                textField = k == "content" ? &e.Content : nullptr;
+                flag = k == "proxied" ? &e.Proxied : nullptr;
+                break;
+            case 8: priority = k == "priority"; break;
+            case 9: flag = k == "proxiable" ? &e.Proxiable : nullptr; break;
+            default: break;
+        }
         if ((textField == nullptr && flag == nullptr && !ttl && !priority) || !building()) return walk(x, 4);
         const std::string_view t = token(x);
         const Kind kind = kindOf(t);
@@ -521,6 +545,7 @@ private:
     std::string typeError_;
     bool tooMany_ = false;
     bool tooDeep_ = false;
+    const char* nextSlash_ = nullptr;
     bool started_ = false;
     std::vector<Frame> stack_;
     std::string scratch_;
