@@ -74,6 +74,18 @@ bool IsNumber(std::string_view t) {
 }
 
 std::optional<std::int64_t> Integer(std::string_view t) {
+    // Up to 18 digits cannot overflow: the usual ttl and priority are read here.
+    const bool negative = !t.empty() && t.front() == '-';
+    const std::string_view digits = t.substr(negative ? 1 : 0);
+    if (!digits.empty() && digits.size() <= 18) {
+        std::int64_t v = 0;
+        bool all = true;
+        for (char c : digits) {
+            all = all && isDigit(c);
+            v = v * 10 + (c - '0');
+        }
+        if (all) return negative ? -v : v;
+    }
     if (t.find_first_of(".eE") != std::string_view::npos) return std::nullopt;
     std::int64_t v = 0;
     const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);

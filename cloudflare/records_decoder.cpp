@@ -1,16 +1,15 @@
-// DecodeDNSRecords: one pass over simdjson's On-Demand iteration that checks
+// DecodeDNSRecords: one pass over the text's structural index that checks
 // the whole text and builds the records straight from it. No tree or tape is
-// made: the text, its structural index and the records are all the memory a
-// decode takes. Every scalar is judged from its raw token by the rules in
-// json_token.hpp, so the library's own limits (numbers beyond a double or 64
-// bits, unpaired surrogate escapes) never refuse a text.
-#include <simdjson.h>
-
+// made: the text, its index and the records are all the memory a decode
+// takes. Every scalar is judged from its raw token by the rules in
+// json_token.hpp, so nothing but the grammar refuses a number or an escape
+// (numbers beyond a double or 64 bits, unpaired surrogate escapes read).
 #include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "cloudflare/json_index.hpp"
 #include "cloudflare/json_token.hpp"
 #include "cloudflare/json_tree.hpp"
 #include "cloudflare/records.hpp"
@@ -18,8 +17,6 @@
 
 namespace cloudflare {
 namespace {
-
-namespace od = simdjson::ondemand;
 
 enum class Kind { Null, Bool, Number, String, Object, Array, Invalid };
 
@@ -38,84 +35,84 @@ std::string_view kindName(Kind k) {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// A value's raw token: from its first byte to the next structural byte, the
-// whitespace before that dropped.
-std::string_view trimmed(std::string_view token) {
-    while (!token.empty() && isSpace(token.back())) token.remove_suffix(1);
-    return token;
-}
-
-Kind kindOf(std::string_view token) {
-    if (token.empty()) return Kind::Invalid;
-    switch (token.front()) {
+Kind kindOf(char c) {
+    switch (c) {
         case '{': return Kind::Object;
         case '[': return Kind::Array;
         case '"': return Kind::String;
         case 'n': return Kind::Null;
         case 't':
         case 'f': return Kind::Bool;
-        default: return token.front() == '-' || (token.front() >= '0' && token.front() <= '9') ? Kind::Number : Kind::Invalid;
+        case '-':
+        case '0':
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7':
+        case '8':
+        case '9': return Kind::Number;
+        default: return Kind::Invalid;
     }
 }
 
+// Whether s is the literal lit, compared inline (short keys and literals).
+template <std::size_t N>
+bool is(std::string_view s, const char (&lit)[N]) {
+    if (s.size() != N - 1) return false;
+    for (std::size_t i = 0; i + 1 < N; ++i) {
+        if (s[i] != lit[i]) return false;
+    }
+    return true;
+}
+
+constexpr std::string_view syntaxDepth = "json: The JSON document was too deep (too many nested objects and arrays)";
+
 class Decoder {
 public:
-    Decoder(std::string_view body, std::size_t maxRecords) : end_(body.data() + body.size()), maxRecords_(maxRecords) {}
+    Decoder(std::string_view text, const jsonindex::Index& index, std::size_t maxRecords)
+        : text_(text.data()), end_(text.data() + text.size()), starts_(index.starts()), count_(index.count()),
+          maxRecords_(maxRecords) {}
 
     // The verdict: a syntax error when there is one anywhere in the text, else
     // the first type error, else empty.
     std::string verdict() const { return syntax_.empty() ? typeError_ : syntax_; }
     bool tooMany() const { return syntax_.empty() && tooMany_; }
     // A refusal for the text's syntax, other than its depth.
-    bool syntaxWorded() const { return !syntax_.empty() && !tooDeep_; }
+    bool syntaxWorded() const { return !syntax_.empty() && syntax_ != syntaxDepth; }
 
-    bool started() const { return started_; }
-
-    void document(od::document& doc, DecodedAnswer& out) {
-        started_ = true;
-        std::string_view token;
-        if (!check(doc.raw_json_token().get(token))) return;
-        const Kind kind = kindOf(token);
+    void document(DecodedAnswer& out) {
+        const Kind kind = kindOf(at());
         if (kind == Kind::Object) {
-            od::object root;
-            if (!check(doc.get_object().get(root))) return;
-            answer(root, out);
+            answer(out);
         } else if (kind == Kind::Array) {
-            od::array root;
-            if (!check(doc.get_array().get(root))) return;
-            if (!walk(root, 1)) return;
-            typeFail("json: cannot decode array into DNSRecords");
-        } else {
-            // A scalar document: its token must reach the end of the text.
-            if (token.data() + token.size() != end_) {
-                syntax_ = "json: invalid character after top-level value";
-                return;
-            }
-            if (!scalar(token)) return;
-            if (kind != Kind::Null) typeFail("json: cannot decode " + std::string(kindName(kind)) + " into DNSRecords");
-            return;
+            if (skip(1)) typeFail("json: cannot decode array into DNSRecords");
+        } else if (scalar() && kind != Kind::Null) {
+            typeFail("json: cannot decode " + std::string(kindName(kind)) + " into DNSRecords");
         }
-        const char* rest = nullptr;
-        if (syntax_.empty() && doc.current_location().get(rest) != simdjson::OUT_OF_BOUNDS)
-            syntax_ = "json: invalid character after top-level value";
+        if (syntax_.empty() && i_ != count_) syntaxFail("json: invalid character after top-level value");
     }
 
 private:
+    // --- the index ------------------------------------------------------
+
+    // The first byte of the current token; NUL past the last one.
+    char at() const { return i_ < count_ ? text_[starts_[i_]] : '\0'; }
+
+    // The current token up to the next one, the whitespace between dropped.
+    std::string_view token() const {
+        const char* b = text_ + starts_[i_];
+        const char* e = text_ + starts_[i_ + 1];
+        while (e > b && isSpace(e[-1])) --e;
+        return {b, static_cast<std::size_t>(e - b)};
+    }
+
     // --- syntax ---------------------------------------------------------
 
-    bool check(simdjson::error_code err) {
-        if (err == simdjson::SUCCESS) [[likely]]
-            return true;
-        return failed(err);
-    }
-
-    [[gnu::noinline]] bool failed(simdjson::error_code err) {
-        if (syntax_.empty()) syntax_ = std::string("json: ") + simdjson::error_message(err);
-        return false;
-    }
-
-    bool syntaxFail(std::string why) {
-        if (syntax_.empty()) syntax_ = std::move(why);
+    bool syntaxFail(std::string_view why) {
+        if (syntax_.empty()) syntax_ = why;
         return false;
     }
 
@@ -136,313 +133,253 @@ private:
 
     bool building() const { return typeError_.empty(); }
 
+    bool tooDeep(std::size_t depth) { return depth > MaxDepth && !syntaxFail(syntaxDepth); }
+
     // Whether a string's contents (keys included) hold no backslash. Strings
     // are met in the text's order, so the next backslash is looked for only
     // past the last one found: one scan of the text for all of them. Without
     // a backslash the contents cannot hold a quote either (the first pass
     // ends a string at its first unescaped quote).
-    bool plain(std::string_view s) {
-        if (nextSlash_ < s.data()) {
+    [[gnu::always_inline]] bool plain(std::string_view s) {
+        if (nextSlash_ < s.data()) [[unlikely]] {
             const void* hit = std::memchr(s.data(), '\\', static_cast<std::size_t>(end_ - s.data()));
             nextSlash_ = hit != nullptr ? static_cast<const char*>(hit) : end_;
         }
         return nextSlash_ >= s.data() + s.size();
     }
 
-    // A string token's contents (between its quotes), or false.
-    bool contents(std::string_view token, std::string_view& out) {
-        if (token.size() < 2 || token.back() != '"') return syntaxFail("json: invalid string");
-        out = token.substr(1, token.size() - 2);
+    // The contents of the current token, a string, into out (unescaped into
+    // scratch when it holds escapes).
+    [[gnu::always_inline]] bool contents(std::string_view t, std::string_view& out, std::string& scratch) {
+        if (t.size() < 2 || t.back() != '"') return syntaxFail("json: invalid string");
+        out = t.substr(1, t.size() - 2);
+        if (plain(out)) return true;
+        scratch.clear();
+        if (!jsontoken::AppendUnescaped(scratch, out)) return syntaxFail("json: invalid escape in a string");
+        out = scratch;
         return true;
     }
 
-    // A value's token, trimmed. The library takes a string followed by a
-    // colon for a key wherever it skips, so such a value ends the text here;
-    // its token then reads as invalid.
-    std::string_view token(od::value& v) {
-        const std::string_view raw = v.raw_json_token();
-        if (!raw.empty() && raw.front() == '"' && raw.data()[raw.size()] == ':') {
-            syntaxFail("json: a string followed by ':' where a value belongs");
-            return "?";
-        }
-        return trimmed(raw);
-    }
-
-    // Checks one scalar token (trimmed); containers are walked instead.
-    bool scalar(std::string_view token) {
-        if (!syntax_.empty()) return false;
-        switch (kindOf(token)) {
+    // Checks the current scalar token and moves past it.
+    [[gnu::always_inline]] bool scalar() {
+        const std::string_view t = token();
+        switch (kindOf(at())) {
             case Kind::Null:
-                if (token == "null") return true;
-                break;
+                if (is(t, "null")) break;
+                return syntaxFail("json: invalid literal");
             case Kind::Bool:
-                if (token == "true" || token == "false") return true;
-                break;
+                if (is(t, "true") || is(t, "false")) break;
+                return syntaxFail("json: invalid literal");
             case Kind::Number:
-                if (jsontoken::IsNumber(token)) return true;
+                if (jsontoken::IsNumber(t)) break;
                 return syntaxFail("json: invalid number");
             case Kind::String: {
                 std::string_view s;
-                if (!contents(token, s)) return false;
-                if (plain(s)) return true;
-                scratch_.clear();
-                if (jsontoken::AppendUnescaped(scratch_, s)) return true;
-                return syntaxFail("json: invalid escape in a string");
+                if (!contents(t, s, scratch_)) return false;
+                break;
             }
             case Kind::Object:
             case Kind::Array:
-            case Kind::Invalid: break;
+            case Kind::Invalid: return syntaxFail("json: invalid character looking for beginning of value");
         }
-        return syntaxFail("json: invalid literal");
-    }
-
-    // A string token's text into field (checked as scalar() checks it).
-    bool text(std::string_view token, std::string& field) {
-        if (!syntax_.empty()) return false;
-        std::string_view s;
-        if (!contents(token, s)) return false;
-        if (plain(s)) {
-            field.assign(s);
-            return true;
-        }
-        field.clear();
-        if (jsontoken::AppendUnescaped(field, s)) return true;
-        return syntaxFail("json: invalid escape in a string");
-    }
-
-    // An object member's key, unescaped when it holds escapes. It ends at the
-    // last quote before the colon that precedes the value.
-    bool key(od::field& f, std::string_view& out) {
-        const char* start = f.key().raw();
-        const char* p = f.value().raw_json_token().data();
-        do --p;
-        while (*p != ':');
-        do --p;
-        while (*p != '"');
-        const std::string_view raw(start, static_cast<std::size_t>(p - start));
-        if (plain(raw)) {
-            out = raw;
-            return true;
-        }
-        keyScratch_.clear();
-        if (!jsontoken::AppendUnescaped(keyScratch_, raw)) return syntaxFail("json: invalid escape in a key");
-        out = keyScratch_;
+        ++i_;
         return true;
     }
 
-    // Every value below an ignored one is checked, on a stack of our own so
-    // that no nesting reaches the call stack.
-    struct Frame {
-        od::array_iterator elements;
-        od::object_iterator members;
-        std::size_t depth = 0;  // the container's own nesting
-        bool object = false;
-        bool started = false;
-    };
-
-    bool tooDeep(std::size_t depth) {
-        if (depth <= MaxDepth) return false;
-        tooDeep_ = syntax_.empty();
-        return !check(simdjson::DEPTH_ERROR);
+    // A member's key and its colon; the current token is then the value.
+    [[gnu::always_inline]] bool key(std::string_view& out) {
+        if (at() != '"') return syntaxFail("json: expected a string key");
+        if (!contents(token(), out, keyScratch_)) return false;
+        ++i_;
+        if (at() != ':') return syntaxFail("json: expected ':' after an object key");
+        ++i_;
+        return true;
     }
 
-    // Pushes a container at `depth` or checks a scalar.
-    bool enter(od::value& v, std::size_t depth) {
-        const std::string_view t = token(v);
-        const Kind kind = kindOf(t);
-        if (kind != Kind::Array && kind != Kind::Object) return scalar(t);
+    // The members of the object at the current token (at `depth`): fn(key)
+    // reads each value. False on a syntax error.
+    template <typename Fn>
+    bool members(std::size_t depth, Fn&& fn) {
         if (tooDeep(depth)) return false;
-        Frame f;
-        f.depth = depth;
-        f.object = kind == Kind::Object;
-        if (f.object) {
-            od::object o;
-            if (!check(v.get_object().get(o)) || !check(o.begin().get(f.members))) return false;
-        } else {
-            od::array a;
-            if (!check(v.get_array().get(a)) || !check(a.begin().get(f.elements))) return false;
+        ++i_;
+        if (at() == '}') {
+            ++i_;
+            return true;
         }
-        stack_.push_back(f);
-        return true;
+        while (true) {
+            std::string_view k;
+            if (!key(k) || !fn(k)) return false;
+            const char c = at();
+            ++i_;
+            if (c == ',') continue;
+            if (c == '}') return true;
+            --i_;
+            return syntaxFail("json: expected ',' or '}'");
+        }
     }
 
-    // Runs the stack down to `base` frames.
-    bool run(std::size_t base) {
-        while (stack_.size() > base) {
-            Frame& f = stack_.back();
-            const std::size_t child = f.depth + 1;
-            if (f.object) {
-                if (f.started) ++f.members;
-                f.started = true;
-                if (!(f.members != f.members)) {
-                    stack_.pop_back();
+    template <typename Fn>
+    bool elements(std::size_t depth, Fn&& fn) {
+        if (tooDeep(depth)) return false;
+        ++i_;
+        if (at() == ']') {
+            ++i_;
+            return true;
+        }
+        while (true) {
+            if (!fn()) return false;
+            const char c = at();
+            ++i_;
+            if (c == ',') continue;
+            if (c == ']') return true;
+            --i_;
+            return syntaxFail("json: expected ',' or ']'");
+        }
+    }
+
+    // Checks the current value, whose nesting were it a container is
+    // `depth`, on a stack of our own: no nesting reaches the call stack.
+    bool skip(std::size_t depth) {
+        const char first = at();
+        if (first != '{' && first != '[') return scalar();
+        const std::size_t base = stack_.size();
+        while (true) {
+            // A value starts here.
+            const char c = at();
+            if (c == '{' || c == '[') {
+                if (tooDeep(depth + (stack_.size() - base))) return false;
+                const char close = c == '{' ? '}' : ']';
+                ++i_;
+                if (at() == close) {
+                    ++i_;
+                } else {
+                    stack_.push_back(close);
+                    if (close == '}') {
+                        std::string_view k;
+                        if (!key(k)) return false;
+                    }
                     continue;
                 }
-                od::field field;
-                if (!check((*f.members).get(field))) return false;
-                std::string_view k;
-                if (!key(field, k) || !enter(field.value(), child)) return false;
-            } else {
-                if (f.started) ++f.elements;
-                f.started = true;
-                if (!(f.elements != f.elements)) {
-                    stack_.pop_back();
-                    continue;
+            } else if (!scalar()) {
+                return false;
+            }
+            // A value is complete: close what ends here.
+            while (true) {
+                if (stack_.size() == base) return true;
+                const char next = at();
+                const char close = stack_.back();
+                if (next == ',') {
+                    ++i_;
+                    if (close == '}') {
+                        std::string_view k;
+                        if (!key(k)) return false;
+                    }
+                    break;
                 }
-                od::value item;
-                if (!check((*f.elements).get(item)) || !enter(item, child)) return false;
+                if (next != close) return syntaxFail(close == '}' ? "json: expected ',' or '}'" : "json: expected ',' or ']'");
+                ++i_;
+                stack_.pop_back();
             }
         }
-        return syntax_.empty();
-    }
-
-    // Checks a value whose nesting, were it a container, is `depth`.
-    bool walk(od::value& v, std::size_t depth) {
-        const std::string_view t = token(v);
-        const Kind kind = kindOf(t);
-        if (kind != Kind::Array && kind != Kind::Object) return scalar(t);
-        const std::size_t base = stack_.size();
-        const bool ok = enter(v, depth) && run(base);
-        stack_.resize(base);
-        return ok;
-    }
-    bool walk(od::array& a, std::size_t depth) {
-        if (tooDeep(depth)) return false;
-        Frame f;
-        f.depth = depth;
-        if (!check(a.begin().get(f.elements))) return false;
-        const std::size_t base = stack_.size();
-        stack_.push_back(f);
-        const bool ok = run(base);
-        stack_.resize(base);
-        return ok;
-    }
-
-    // Iterates an object's members: fn(key, value) returns false on a syntax error.
-    template <typename Fn>
-    bool members(od::object& o, Fn&& fn) {
-        for (auto m : o) {
-            if (!syntax_.empty() || !check(m.error())) return false;
-            od::field& f = m.value_unsafe();
-            std::string_view k;
-            if (!key(f, k)) return false;
-            if (!fn(k, f.value())) return false;
-        }
-        return syntax_.empty();
-    }
-
-    template <typename Fn>
-    bool elements(od::array& a, Fn&& fn) {
-        for (auto e : a) {
-            od::value v;
-            if (!syntax_.empty() || !check(e.get(v))) return false;
-            if (!fn(v)) return false;
-        }
-        return syntax_.empty();
     }
 
     // --- the typed rules -------------------------------------------------
 
-    void answer(od::object& root, DecodedAnswer& out) {
-        members(root, [&](std::string_view k, od::value& v) {
-            if (k == "result") return result(v, out.Records);
-            if (k == "success") {
-                const std::string_view t = token(v);
-                if (kindOf(t) == Kind::Bool) {
-                    if (!scalar(t)) return false;
-                    out.Success = t == "true";
-                    return true;
+    void answer(DecodedAnswer& out) {
+        members(1, [&](std::string_view k) {
+            if (is(k, "result")) return result(out.Records);
+            if (is(k, "success")) {
+                if (kindOf(at()) == Kind::Bool) {
+                    out.Success = is(token(), "true");
+                    return scalar();
                 }
                 out.Success.reset();
-                return walk(v, 2);
+                return skip(2);
             }
-            if (k == "errors") return errors(v, out.Errors);
-            if (k == "result_info") return info(v, out.Info);
-            return walk(v, 2);
+            if (is(k, "errors")) return errors(out.Errors);
+            if (is(k, "result_info")) return info(out.Info);
+            return skip(2);
         });
     }
 
-    bool result(od::value& v, DNSRecords& records) {
+    bool result(DNSRecords& records) {
         records.Result.clear();
-        const std::string_view t = token(v);
-        const Kind kind = kindOf(t);
-        if (kind == Kind::Null) return scalar(t);
-        if (kind != Kind::Array || !building()) {
-            if (kind != Kind::Array) typeFail("result", "list", kind);
-            return walk(v, 2);
-        }
-        od::array a;
-        if (!check(v.get_array().get(a))) return false;
+        const Kind kind = kindOf(at());
+        if (kind == Kind::Null) return scalar();
+        if (kind != Kind::Array) typeFail("result", "list", kind);
+        if (kind != Kind::Array || !building()) return skip(2);
         // The entries are not counted first (that is a pass of its own over
         // the list): the vector is sized from the first two entries' stride,
         // at most one byte of it per byte of text, and no more than
         // maxRecords entries are ever made.
-        const char* first = nullptr;
-        return elements(a, [&](od::value& item) {
-            if (!building()) return walk(item, 3);
+        std::uint32_t first = 0;
+        return elements(2, [&] {
+            if (!building()) return skip(3);
             if (records.Result.size() >= maxRecords_) {
                 tooMany_ = true;
                 typeFail("more than " + std::to_string(maxRecords_) + " entries");
-                return walk(item, 3);
+                return skip(3);
             }
-            const char* at = item.raw_json_token().data();
-            if (records.Result.size() == 0) {
-                first = at;
-            } else if (records.Result.size() == 1 && at > first) {
-                const auto stride = static_cast<std::size_t>(at - first);
-                const auto rest = static_cast<std::size_t>(end_ - first);
+            if (records.Result.empty()) {
+                first = starts_[i_];
+            } else if (records.Result.size() == 1 && starts_[i_] > first) {
+                const std::size_t stride = starts_[i_] - first;
+                const auto rest = static_cast<std::size_t>(end_ - text_) - first;
                 records.Result.reserve(std::min({rest / stride + 1, maxRecords_, rest / sizeof(RecordEntry) + 2}));
             }
             records.Result.emplace_back();
-            return entry(item, records.Result.back());
+            return entry(records.Result.back());
         });
     }
 
-    bool entry(od::value& v, RecordEntry& e) {
-        const std::string_view t = token(v);
-        const Kind kind = kindOf(t);
-        if (kind == Kind::Null) return scalar(t);
+    bool entry(RecordEntry& e) {
+        const Kind kind = kindOf(at());
+        if (kind == Kind::Null) return scalar();
         if (kind != Kind::Object) {
             typeFail("result", "record entry", kind);
-            return walk(v, 3);
+            return skip(3);
         }
-        od::object o;
-        if (!check(v.get_object().get(o))) return false;
-        return members(o, [&](std::string_view k, od::value& x) { return field(k, x, e); });
+        return members(3, [&](std::string_view k) { return field(k, e); });
     }
 
-    bool field(std::string_view k, od::value& x, RecordEntry& e) {
+    bool field(std::string_view k, RecordEntry& e) {
         std::string* textField = nullptr;
         bool* flag = nullptr;
         bool ttl = false, priority = false;
         switch (k.size()) {
-            case 2: textField = k == "id" ? &e.ID : nullptr; break;
-            case 3: ttl = k == "ttl"; break;
-            case 4: textField = k == "type" ? &e.Type : k == "name" ? &e.Name : nullptr; break;
+            case 2: textField = is(k, "id") ? &e.ID : nullptr; break;
+            case 3: ttl = is(k, "ttl"); break;
+            case 4: textField = is(k, "type") ? &e.Type : is(k, "name") ? &e.Name : nullptr; break;
             case 7:
-                textField = k == "content" ? &e.Content : nullptr;
-                flag = k == "proxied" ? &e.Proxied : nullptr;
+                textField = is(k, "content") ? &e.Content : nullptr;
+                flag = is(k, "proxied") ? &e.Proxied : nullptr;
                 break;
-            case 8: priority = k == "priority"; break;
-            case 9: flag = k == "proxiable" ? &e.Proxiable : nullptr; break;
+            case 8: priority = is(k, "priority"); break;
+            case 9: flag = is(k, "proxiable") ? &e.Proxiable : nullptr; break;
             default: break;
         }
-        if ((textField == nullptr && flag == nullptr && !ttl && !priority) || !building()) return walk(x, 4);
-        const std::string_view t = token(x);
-        const Kind kind = kindOf(t);
-        if (kind == Kind::Null) return scalar(t);
+        if ((textField == nullptr && flag == nullptr && !ttl && !priority) || !building()) return skip(4);
+        const Kind kind = kindOf(at());
+        if (kind == Kind::Null) return scalar();
         if (textField != nullptr) {
-            if (kind == Kind::String) return text(t, *textField);
+            if (kind == Kind::String) {
+                std::string_view s;
+                if (!contents(token(), s, *textField)) return false;
+                if (s.data() != textField->data()) textField->assign(s);
+                ++i_;
+                return true;
+            }
             typeFail(k, "string", kind);
         } else if (flag != nullptr) {
             if (kind == Kind::Bool) {
-                *flag = t == "true";
-                return scalar(t);
+                *flag = is(token(), "true");
+                return scalar();
             }
             typeFail(k, "bool", kind);
         } else {
             if (kind == Kind::Number) {
-                if (!scalar(t)) return false;
+                const std::string_view t = token();
+                if (!scalar()) return false;
                 const auto n = jsontoken::Integer(t);
                 if (ttl && n) {
                     e.TTL = *n;
@@ -452,137 +389,133 @@ private:
                     e.Priority = static_cast<std::uint16_t>(*n);
                     return true;
                 }
+                --i_;  // checked; the type error skips it again
             }
             typeFail(k, ttl ? "int64" : "uint16", kind);
         }
-        return walk(x, 4);
+        return skip(4);
     }
 
     // The extras are read leniently: only values of the expected type count;
     // of a repeated key the last one.
-    bool lenientInt(od::value& v, std::int64_t& field, std::size_t depth) {
-        const std::string_view t = token(v);
+    bool lenientInt(std::int64_t& field, std::size_t depth) {
         field = 0;
-        if (kindOf(t) != Kind::Number) return walk(v, depth);
-        if (!scalar(t)) return false;
+        if (kindOf(at()) != Kind::Number) return skip(depth);
+        const std::string_view t = token();
+        if (!scalar()) return false;
         field = jsontoken::Integer(t).value_or(0);
         return true;
     }
 
-    bool lenientText(od::value& v, std::string& field, std::size_t depth) {
-        const std::string_view t = token(v);
+    bool lenientText(std::string& field, std::size_t depth) {
         field.clear();
-        if (kindOf(t) != Kind::String) return walk(v, depth);
-        return text(t, field);
+        if (kindOf(at()) != Kind::String) return skip(depth);
+        std::string_view s;
+        if (!contents(token(), s, field)) return false;
+        if (s.data() != field.data()) field.assign(s);
+        ++i_;
+        return true;
     }
 
     // One error object at `depth`; `level` counts the error_chain nesting.
     // The reasons under "error_chain" go to chain, flattened depth first (a
-    // reason before its own), at most MaxErrorChain of them.
-    bool error(od::value& v, std::size_t depth, int level, std::vector<APIError>& chain, std::size_t at,
+    // reason before its own), at most MaxErrorChain of them; the error itself
+    // is (*top)[at], or chain[at] when top is null.
+    bool error(std::size_t depth, int level, std::vector<APIError>& chain, std::size_t at,
                std::vector<APIError>* top) {
-        od::object o;
-        if (!check(v.get_object().get(o))) return false;
-        return members(o, [&](std::string_view k, od::value& x) {
+        return members(depth, [&](std::string_view k) {
             APIError& e = top != nullptr ? (*top)[at] : chain[at];
-            if (k == "code") return lenientInt(x, e.Code, depth + 1);
-            if (k == "message") return lenientText(x, e.Message, depth + 1);
-            if (k != "error_chain" || level > MaxErrorChainDepth || kindOf(token(x)) != Kind::Array)
-                return walk(x, depth + 1);
-            od::array a;
-            if (!check(x.get_array().get(a))) return false;
-            if (tooDeep(depth + 1)) return false;
-            return elements(a, [&](od::value& item) {
-                if (kindOf(token(item)) != Kind::Object || chain.size() >= MaxErrorChain)
-                    return walk(item, depth + 2);
+            if (is(k, "code")) return lenientInt(e.Code, depth + 1);
+            if (is(k, "message")) return lenientText(e.Message, depth + 1);
+            if (!is(k, "error_chain") || level > MaxErrorChainDepth || kindOf(this->at()) != Kind::Array)
+                return skip(depth + 1);
+            return elements(depth + 1, [&] {
+                if (kindOf(this->at()) != Kind::Object || chain.size() >= MaxErrorChain) return skip(depth + 2);
                 chain.emplace_back();
-                return error(item, depth + 2, level + 1, chain, chain.size() - 1, nullptr);
+                return error(depth + 2, level + 1, chain, chain.size() - 1, nullptr);
             });
         });
     }
 
-    bool errors(od::value& v, std::vector<APIError>& out) {
+    bool errors(std::vector<APIError>& out) {
         out.clear();
-        if (kindOf(token(v)) != Kind::Array) return walk(v, 2);
-        od::array a;
-        if (!check(v.get_array().get(a))) return false;
-        return elements(a, [&](od::value& item) {
-            if (kindOf(token(item)) != Kind::Object) return walk(item, 3);
+        if (kindOf(at()) != Kind::Array) return skip(2);
+        return elements(2, [&] {
+            if (kindOf(at()) != Kind::Object) return skip(3);
             out.emplace_back();
-            const std::size_t at = out.size() - 1;
-            // The top error's own chain: a separate vector, filled as it is read.
+            const std::size_t n = out.size() - 1;
             std::vector<APIError> chain;
-            const bool ok = error(item, 3, 1, chain, at, &out);
-            out[at].Chain = std::move(chain);
+            const bool ok = error(3, 1, chain, n, &out);
+            out[n].Chain = std::move(chain);
             return ok;
         });
     }
 
-    bool info(od::value& v, std::optional<ResultInfo>& out) {
-        if (kindOf(token(v)) != Kind::Object) {
+    bool info(std::optional<ResultInfo>& out) {
+        if (kindOf(at()) != Kind::Object) {
             out.reset();
-            return walk(v, 2);
+            return skip(2);
         }
-        od::object o;
-        if (!check(v.get_object().get(o))) return false;
         ResultInfo i;
-        const bool ok = members(o, [&](std::string_view k, od::value& x) {
-            std::int64_t* f = k == "page"          ? &i.Page
-                              : k == "per_page"    ? &i.PerPage
-                              : k == "count"       ? &i.Count
-                              : k == "total_count" ? &i.TotalCount
-                              : k == "total_pages" ? &i.TotalPages
+        const bool ok = members(2, [&](std::string_view k) {
+            std::int64_t* f = is(k, "page")          ? &i.Page
+                              : is(k, "per_page")    ? &i.PerPage
+                              : is(k, "count")       ? &i.Count
+                              : is(k, "total_count") ? &i.TotalCount
+                              : is(k, "total_pages") ? &i.TotalPages
                                                    : nullptr;
-            return f != nullptr ? lenientInt(x, *f, 3) : walk(x, 3);
+            return f != nullptr ? lenientInt(*f, 3) : skip(3);
         });
         out = i;
         return ok;
     }
 
+    const char* text_;
     const char* end_;
+    const std::uint32_t* starts_;
+    std::uint32_t count_;
+    std::uint32_t i_ = 0;  // the current token
     std::size_t maxRecords_;
     std::string syntax_;
     std::string typeError_;
     bool tooMany_ = false;
-    bool tooDeep_ = false;
     const char* nextSlash_ = nullptr;
-    bool started_ = false;
-    std::vector<Frame> stack_;
+    std::vector<char> stack_;  // the closing bytes of the containers skip() is in
     std::string scratch_;
     std::string keyScratch_;
 };
 
-// One parser per thread, reused across calls: its buffers grow to the largest
+// One index per thread, reused across calls: its buffer grows to the largest
 // answer read on the thread, so the pages of a listing allocate (and fault
 // in) nothing after the first. Calls run on many threads at once, each with
 // its own.
-struct ThreadParser {
-    od::parser parser;
+struct ThreadIndex {
+    jsonindex::Index index;
     // A padded copy of a body that came without padding, reused the same way.
     std::unique_ptr<char[]> copy;
     std::size_t copyCapacity = 0;
 
-    // The body followed by simdjson::SIMDJSON_PADDING readable bytes.
+    // The body followed by the index's padding.
     const char* padded(std::string_view body) {
-        const std::size_t need = body.size() + simdjson::SIMDJSON_PADDING;
+        const std::size_t need = body.size() + jsonindex::Padding();
         if (copyCapacity < need) {
             copy.reset(new char[need]);
             copyCapacity = need;
         }
         std::memcpy(copy.get(), body.data(), body.size());
-        std::memset(copy.get() + body.size(), 0, simdjson::SIMDJSON_PADDING);
+        std::memset(copy.get() + body.size(), 0, jsonindex::Padding());
         return copy.get();
     }
 };
 
-ThreadParser& threadParser() {
-    thread_local ThreadParser p;
-    return p;
+ThreadIndex& threadIndex() {
+    thread_local ThreadIndex t;
+    return t;
 }
 
 }  // namespace
 
-std::size_t DecodePadding() { return simdjson::SIMDJSON_PADDING; }
+std::size_t DecodePadding() { return jsonindex::Padding(); }
 
 DecodeResult DecodeDNSRecords(std::string_view body) { return DecodeDNSRecords(body, DecodeLimits{}, 0); }
 
@@ -594,24 +527,21 @@ DecodeResult DecodeDNSRecords(std::string_view body, std::size_t readable) {
 
 DecodeResult DecodeDNSRecords(std::string_view body, DecodeLimits limits, std::size_t readable) {
     DecodeResult out;
-    ThreadParser& tp = threadParser();
-    const char* text = readable >= simdjson::SIMDJSON_PADDING ? body.data() : tp.padded(body);
-    const std::string_view view(text, body.size());
-    Decoder decoder(view, limits.maxRecords);
-    od::document doc;
-    if (auto err = tp.parser.iterate(text, body.size(), body.size() + simdjson::SIMDJSON_PADDING).get(doc);
-        err != simdjson::SUCCESS) {
-        out.Error = std::string("json: ") + simdjson::error_message(err);
-    } else {
-        decoder.document(doc, out.Answer);
+    ThreadIndex& t = threadIndex();
+    const std::string_view text(readable >= jsonindex::Padding() ? body.data() : t.padded(body), body.size());
+    bool syntax = true;  // whether a refusal is for the text's syntax (worded below)
+    out.Error = t.index.build(text);
+    if (out.Error.empty()) {
+        Decoder decoder(text, t.index, limits.maxRecords);
+        decoder.document(out.Answer);
         out.Error = decoder.verdict();
         out.TooMany = decoder.tooMany();
+        syntax = decoder.syntaxWorded();
     }
-    const bool syntax = !out.Error.empty() && (decoder.syntaxWorded() || !decoder.started());
     if (!out.Error.empty()) {
-        // Invalid UTF-8 fails the library's first pass; such bytes become
-        // U+FFFD and the repaired (valid) text is read again. The check runs
-        // only on a refused text.
+        // Invalid UTF-8 fails the first pass; such bytes become U+FFFD and the
+        // repaired (valid) text is read again. The check runs only on a
+        // refused text.
         if (!utf8::IsValid(body)) {
             const std::string repaired = utf8::ReplaceInvalid(body);
             return DecodeDNSRecords(repaired, limits, 0);

@@ -1,0 +1,39 @@
+#include "cloudflare/json_index.hpp"
+
+#include <simdjson.h>
+
+#include <algorithm>
+
+namespace cloudflare::jsonindex {
+
+std::size_t Padding() { return simdjson::SIMDJSON_PADDING; }
+
+Index::Index() = default;
+Index::~Index() = default;
+
+std::string Index::build(std::string_view text) {
+    if (text.size() > simdjson::SIMDJSON_MAXSIZE_BYTES) return "json: the answer is too large to parse";
+    simdjson::error_code err = simdjson::SUCCESS;
+    if (!impl_ || capacity_ < text.size()) {
+        // The kernel the machine runs best (chosen at run time).
+        const std::size_t capacity = std::max<std::size_t>(text.size(), 4096);
+        err = impl_ ? impl_->set_capacity(capacity)
+                    : simdjson::get_active_implementation()->create_dom_parser_implementation(capacity, 64, impl_);
+        if (err != simdjson::SUCCESS) {
+            impl_.reset();
+            capacity_ = 0;
+            return std::string("json: ") + simdjson::error_message(err);
+        }
+        capacity_ = capacity;
+    }
+    err = impl_->stage1(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
+                        simdjson::stage1_mode::regular);
+    if (err != simdjson::SUCCESS) return std::string("json: ") + simdjson::error_message(err);
+    return {};
+}
+
+const std::uint32_t* Index::starts() const { return impl_->structural_indexes.get(); }
+
+std::uint32_t Index::count() const { return impl_->n_structural_indexes; }
+
+}  // namespace cloudflare::jsonindex

@@ -1,0 +1,45 @@
+// The structural index of a JSON text: where each of its tokens starts
+// (brackets, braces, commas, colons, strings and other scalars), made by the
+// parsing library's first pass, which also checks the UTF-8, that every
+// string is closed and that no control byte stands unescaped in one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace simdjson::internal {
+class dom_parser_implementation;
+}
+
+namespace cloudflare::jsonindex {
+
+// The bytes that must be readable after a text given to Index::build.
+std::size_t Padding();
+
+// One index, reused: its buffer grows to the largest text indexed. Not for
+// two threads at once.
+class Index {
+public:
+    Index();
+    ~Index();
+    Index(const Index&) = delete;
+    Index& operator=(const Index&) = delete;
+
+    // Indexes text, which is followed by Padding() readable bytes. Empty on
+    // success, else the reason.
+    std::string build(std::string_view text);
+
+    // The token starts, in the text's order, then two entries equal to the
+    // text's length.
+    const std::uint32_t* starts() const;
+    std::uint32_t count() const;
+
+private:
+    std::unique_ptr<simdjson::internal::dom_parser_implementation> impl_;
+    std::size_t capacity_ = 0;
+};
+
+}  // namespace cloudflare::jsonindex
