@@ -1,6 +1,8 @@
 #include "cloudflare/json_index.hpp"
 
 #include <simdjson.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -26,6 +28,7 @@ std::string Index::build(std::string_view text) {
         }
         capacity_ = capacity;
     }
+    released_ = 0;
     err = impl_->stage1(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
                         simdjson::stage1_mode::regular);
     if (err != simdjson::SUCCESS) return std::string("json: ") + simdjson::error_message(err);
@@ -35,5 +38,21 @@ std::string Index::build(std::string_view text) {
 const std::uint32_t* Index::starts() const { return impl_->structural_indexes.get(); }
 
 std::uint32_t Index::count() const { return impl_->n_structural_indexes; }
+
+void Index::release(std::uint32_t before) {
+    // Below this the pages are not worth the faults of the next build.
+    constexpr std::size_t large = std::size_t{16} << 20U;
+    if (std::size_t{count()} * sizeof(std::uint32_t) < large) return;
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(starts());
+    const std::uintptr_t first = (begin + page - 1) / page * page;
+    const std::uintptr_t last = (begin + std::uintptr_t{before} * sizeof(std::uint32_t)) / page * page;
+    if (last > first && last > released_) {
+        const std::uintptr_t from = std::max(first, released_);
+        // Advice only: where it does not take, the pages simply stay.
+        (void)::madvise(reinterpret_cast<void*>(from), last - from, MADV_DONTNEED);
+        released_ = last;
+    }
+}
 
 }  // namespace cloudflare::jsonindex

@@ -37,9 +37,16 @@ public:
     const std::uint32_t* starts() const;
     std::uint32_t count() const;
 
+    // Gives the memory of the starts before `before` back to the system (in
+    // whole pages, for a large text only); they must not be read again. A
+    // walk that calls it as it goes holds little more than the text and what
+    // it builds; the next build() faults the pages in again.
+    void release(std::uint32_t before);
+
 private:
     std::unique_ptr<simdjson::internal::dom_parser_implementation> impl_;
     std::size_t capacity_ = 0;
+    std::uintptr_t released_ = 0;  // the end of what release() gave back since build()
 };
 
 }  // namespace cloudflare::jsonindex

@@ -72,8 +72,8 @@ constexpr std::string_view syntaxDepth = "json: The JSON document was too deep (
 
 class Decoder {
 public:
-    Decoder(std::string_view text, const jsonindex::Index& index, std::size_t maxRecords)
-        : text_(text.data()), end_(text.data() + text.size()), starts_(index.starts()), count_(index.count()),
+    Decoder(std::string_view text, jsonindex::Index& index, std::size_t maxRecords)
+        : index_(index), text_(text.data()), end_(text.data() + text.size()), starts_(index.starts()), count_(index.count()),
           maxRecords_(maxRecords) {}
 
     // The verdict: a syntax error when there is one anywhere in the text, else
@@ -327,6 +327,9 @@ private:
                 const auto rest = static_cast<std::size_t>(end_ - text_) - first;
                 records.Result.reserve(std::min({rest / stride + 1, maxRecords_, rest / sizeof(RecordEntry) + 2}));
             }
+            // The index behind the walk is given back as it goes (a large
+            // text only), so it does not stand beside the records built.
+            if ((records.Result.size() & 4095U) == 4095U && i_ > 4096) index_.release(i_ - 4096);
             records.Result.emplace_back();
             return entry(records.Result.back());
         });
@@ -470,6 +473,7 @@ private:
         return ok;
     }
 
+    jsonindex::Index& index_;
     const char* text_;
     const char* end_;
     const std::uint32_t* starts_;
