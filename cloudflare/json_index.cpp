@@ -27,6 +27,9 @@ std::string Index::build(std::string_view text) {
             return std::string("json: ") + simdjson::error_message(err);
         }
         capacity_ = capacity;
+        grown_ = true;
+    } else {
+        grown_ = false;
     }
     released_ = 0;
     err = impl_->stage1(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
@@ -41,8 +44,8 @@ std::uint32_t Index::count() const { return impl_->n_structural_indexes; }
 
 void Index::release(std::uint32_t before) {
     // Below this the pages are not worth the faults of the next build.
-    constexpr std::size_t large = std::size_t{16} << 20U;
-    if (std::size_t{count()} * sizeof(std::uint32_t) < large) return;
+    constexpr std::size_t large = std::size_t{4} << 20U;
+    if (!grown_ || std::size_t{count()} * sizeof(std::uint32_t) < large) return;
     const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
     const auto begin = reinterpret_cast<std::uintptr_t>(starts());
     const std::uintptr_t first = (begin + page - 1) / page * page;

@@ -38,15 +38,19 @@ public:
     std::uint32_t count() const;
 
     // Gives the memory of the starts before `before` back to the system (in
-    // whole pages, for a large text only); they must not be read again. A
-    // walk that calls it as it goes holds little more than the text and what
-    // it builds; the next build() faults the pages in again.
+    // whole pages); they must not be read again. A walk that calls it as it
+    // goes holds little more than the text and what it builds. Only for a
+    // large text that made the index grow: a size met for the first time is
+    // likely a one-off, while one met again keeps its pages, as a reused
+    // index should (faulting them in on every build costs more than holding
+    // them).
     void release(std::uint32_t before);
 
 private:
     std::unique_ptr<simdjson::internal::dom_parser_implementation> impl_;
     std::size_t capacity_ = 0;
-    std::uintptr_t released_ = 0;  // the end of what release() gave back since build()
+    std::uintptr_t released_ = 0;
+    bool grown_ = false;  // whether the last build() grew the index  // the end of what release() gave back since build()
 };
 
 }  // namespace cloudflare::jsonindex

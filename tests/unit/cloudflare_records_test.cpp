@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "cloudflare/records.hpp"
 
@@ -198,8 +199,9 @@ TEST(DecodeDNSRecords, HundredMegabyteAnswer) {
 }
 
 TEST(DecodeDNSRecords, ManyTokensTwiceInARow) {
-    // Over 4 million tokens: the decoder gives its index back as it walks,
-    // and the next decode on the thread builds it again.
+    // Millions of tokens on a thread of its own (its index grows for this
+    // text): the decoder gives the index back as it walks, and the next
+    // decode on the thread builds it again.
     std::string body = "{\"result\": [";
     constexpr int count = 300'000;
     for (int i = 0; i < count; ++i) {
@@ -208,20 +210,22 @@ TEST(DecodeDNSRecords, ManyTokensTwiceInARow) {
     }
     body.back() = ']';
     body += R"(, "success": true, "x": [)" + std::string(100, '[') + std::string(100, ']') + "]}";
-    for (int round = 0; round < 2; ++round) {
-        SCOPED_TRACE(round);
-        auto d = DecodeDNSRecords(body);
-        ASSERT_TRUE(d.ok()) << d.Error;
-        ASSERT_EQ(d.Answer.Records.Result.size(), static_cast<std::size_t>(count));
-        EXPECT_EQ(d.Answer.Success, true);
-        for (int i : {0, 4095, 4096, 150'000, count - 1}) {
-            EXPECT_EQ(d.Answer.Records.Result[static_cast<std::size_t>(i)].ID, "r" + std::to_string(i));
-            EXPECT_EQ(d.Answer.Records.Result[static_cast<std::size_t>(i)].TTL, i);
+    std::thread([&] {
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            auto d = DecodeDNSRecords(body);
+            ASSERT_TRUE(d.ok()) << d.Error;
+            ASSERT_EQ(d.Answer.Records.Result.size(), static_cast<std::size_t>(count));
+            EXPECT_EQ(d.Answer.Success, true);
+            for (int i : {0, 4095, 4096, 150'000, count - 1}) {
+                EXPECT_EQ(d.Answer.Records.Result[static_cast<std::size_t>(i)].ID, "r" + std::to_string(i));
+                EXPECT_EQ(d.Answer.Records.Result[static_cast<std::size_t>(i)].TTL, i);
+            }
         }
-    }
-    // A fault near the end is still found.
-    body.insert(body.size() - 20, ",");
-    EXPECT_FALSE(DecodeDNSRecords(body).ok());
+        // A fault near the end is still found.
+        body.insert(body.size() - 20, ",");
+        EXPECT_FALSE(DecodeDNSRecords(body).ok());
+    }).join();
 }
 
 TEST(RecordLines, OneLineForms) {
