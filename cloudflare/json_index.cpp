@@ -32,8 +32,8 @@ std::string Index::build(std::string_view text) {
         grown_ = false;
     }
     released_ = 0;
-    err = impl_->stage1(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
-                        simdjson::stage1_mode::regular);
+    err =
+        impl_->stage1(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), simdjson::stage1_mode::regular);
     if (err != simdjson::SUCCESS) return std::string("json: ") + simdjson::error_message(err);
     return {};
 }

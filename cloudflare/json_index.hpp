@@ -50,7 +50,8 @@ private:
     std::unique_ptr<simdjson::internal::dom_parser_implementation> impl_;
     std::size_t capacity_ = 0;
     std::uintptr_t released_ = 0;
-    bool grown_ = false;  // whether the last build() grew the index  // the end of what release() gave back since build()
+    bool grown_ =
+        false;  // whether the last build() grew the index  // the end of what release() gave back since build()
 };
 
 }  // namespace cloudflare::jsonindex

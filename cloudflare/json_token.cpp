@@ -97,7 +97,8 @@ bool AppendUnescaped(std::string& out, std::string_view s) {
     std::size_t i = 0;
     while (i < s.size()) {
         const void* hit = std::memchr(s.data() + i, '\\', s.size() - i);
-        const std::size_t run = hit == nullptr ? s.size() : static_cast<std::size_t>(static_cast<const char*>(hit) - s.data());
+        const std::size_t run =
+            hit == nullptr ? s.size() : static_cast<std::size_t>(static_cast<const char*>(hit) - s.data());
         for (std::size_t k = i; k < run; ++k) {
             const auto c = static_cast<unsigned char>(s[k]);
             if (c == '"' || c < 0x20) return false;

@@ -73,7 +73,11 @@ constexpr std::string_view syntaxDepth = "json: The JSON document was too deep (
 class Decoder {
 public:
     Decoder(std::string_view text, jsonindex::Index& index, std::size_t maxRecords)
-        : index_(index), text_(text.data()), end_(text.data() + text.size()), starts_(index.starts()), count_(index.count()),
+        : index_(index),
+          text_(text.data()),
+          end_(text.data() + text.size()),
+          starts_(index.starts()),
+          count_(index.count()),
           maxRecords_(maxRecords) {}
 
     // The verdict: a syntax error when there is one anywhere in the text, else
@@ -239,9 +243,13 @@ private:
 
     // Checks the current value, whose nesting were it a container is
     // `depth`, on a stack of our own: no nesting reaches the call stack.
-    bool skip(std::size_t depth) {
+    [[gnu::always_inline]] bool skip(std::size_t depth) {
         const char first = at();
         if (first != '{' && first != '[') return scalar();
+        return skipContainer(depth);
+    }
+
+    [[gnu::noinline]] bool skipContainer(std::size_t depth) {
         const std::size_t base = stack_.size();
         while (true) {
             // A value starts here.
@@ -276,7 +284,8 @@ private:
                     }
                     break;
                 }
-                if (next != close) return syntaxFail(close == '}' ? "json: expected ',' or '}'" : "json: expected ',' or ']'");
+                if (next != close)
+                    return syntaxFail(close == '}' ? "json: expected ',' or '}'" : "json: expected ',' or ']'");
                 ++i_;
                 stack_.pop_back();
             }
@@ -424,8 +433,7 @@ private:
     // The reasons under "error_chain" go to chain, flattened depth first (a
     // reason before its own), at most MaxErrorChain of them; the error itself
     // is (*top)[at], or chain[at] when top is null.
-    bool error(std::size_t depth, int level, std::vector<APIError>& chain, std::size_t at,
-               std::vector<APIError>* top) {
+    bool error(std::size_t depth, int level, std::vector<APIError>& chain, std::size_t at, std::vector<APIError>* top) {
         return members(depth, [&](std::string_view k) {
             APIError& e = top != nullptr ? (*top)[at] : chain[at];
             if (is(k, "code")) return lenientInt(e.Code, depth + 1);
@@ -466,7 +474,7 @@ private:
                               : is(k, "count")       ? &i.Count
                               : is(k, "total_count") ? &i.TotalCount
                               : is(k, "total_pages") ? &i.TotalPages
-                                                   : nullptr;
+                                                     : nullptr;
             return f != nullptr ? lenientInt(*f, 3) : skip(3);
         });
         out = i;

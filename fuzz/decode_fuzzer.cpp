@@ -16,15 +16,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const auto d = cloudflare::DecodeDNSRecords(text);
     if (!d.ok()) {
-        if (d.Error.empty() || !d.Answer.Records.Result.empty()) __builtin_trap();
+        if (d.Error.empty() || !d.Answer.Records.Result.empty())
+            __builtin_trap();
     } else {
         (void)cloudflare::RecordsLine(d.Answer.Records);
         (void)cloudflare::DeepDump(d.Answer.Records);
     }
-    if (!cloudflare::utf8::IsValid(text)) return 0;
+    if (!cloudflare::utf8::IsValid(text))
+        return 0;
     const std::string wrapped = "{\"ignored\": 1e400, \"result\": null, \"x\": [" + std::string(text) + "]}";
     cloudflare::jsontree::Tree tree;
-    const bool json = cloudflare::jsontree::Read(wrapped, tree, cloudflare::jsontree::Numbers::RawOnly).empty();
-    if (cloudflare::DecodeDNSRecords(wrapped).ok() != json) __builtin_trap();
+    const bool json =
+        cloudflare::jsontree::Read(wrapped, tree, cloudflare::jsontree::Numbers::RawOnly).empty();
+    if (cloudflare::DecodeDNSRecords(wrapped).ok() != json)
+        __builtin_trap();
     return 0;
 }

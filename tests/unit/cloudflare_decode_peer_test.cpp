@@ -31,7 +31,8 @@ const char* flag(bool b) { return b ? "true" : "false"; }
 
 // The form decode_reference.py prints.
 std::string render(const cloudflare::DecodeResult& d) {
-    if (!d.ok()) return "refused";
+    if (!d.ok())
+        return "refused";
     const cloudflare::DecodedAnswer& a = d.Answer;
     std::ostringstream out;
     out << "ok success=" << (a.Success ? flag(*a.Success) : "-") << " records=[";
@@ -55,8 +56,8 @@ std::string render(const cloudflare::DecodeResult& d) {
     }
     out << "] info=";
     if (a.Info) {
-        out << a.Info->Page << ',' << a.Info->PerPage << ',' << a.Info->Count << ',' << a.Info->TotalCount << ','
-            << a.Info->TotalPages;
+        out << a.Info->Page << ',' << a.Info->PerPage << ',' << a.Info->Count << ',' << a.Info->TotalCount
+            << ',' << a.Info->TotalPages;
     } else {
         out << '-';
     }
