@@ -46,14 +46,19 @@ void Index::release(std::uint32_t before) {
     // Below this the pages are not worth the faults of the next build.
     constexpr std::size_t large = std::size_t{4} << 20U;
     if (!grown_ || std::size_t{count()} * sizeof(std::uint32_t) < large) return;
-    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
-    const auto begin = reinterpret_cast<std::uintptr_t>(starts());
-    const std::uintptr_t first = (begin + page - 1) / page * page;
-    const std::uintptr_t last = (begin + std::uintptr_t{before} * sizeof(std::uint32_t)) / page * page;
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    auto* base = reinterpret_cast<char*>(impl_->structural_indexes.get());
+    const std::size_t misalign = reinterpret_cast<std::uintptr_t>(base) % page;
+    // Offsets from base of the first whole page and of the end of the last
+    // whole page before `before`.
+    const std::size_t first = misalign == 0 ? 0 : page - misalign;
+    const std::size_t end = (misalign + std::size_t{before} * sizeof(std::uint32_t)) / page * page;
+    if (end <= misalign) return;
+    const std::size_t last = end - misalign;
     if (last > first && last > released_) {
-        const std::uintptr_t from = std::max(first, released_);
+        const std::size_t from = std::max(first, released_);
         // Advice only: where it does not take, the pages simply stay.
-        (void)::madvise(reinterpret_cast<void*>(from), last - from, MADV_DONTNEED);
+        (void)::madvise(base + from, last - from, MADV_DONTNEED);
         released_ = last;
     }
 }
