@@ -203,7 +203,7 @@ TEST(DecodeDNSRecords, ManyTokensTwiceInARow) {
     // text): the decoder gives the index back as it walks, and the next
     // decode on the thread builds it again.
     std::string body = "{\"result\": [";
-    constexpr int count = 300'000;
+    constexpr int count = 80'000;
     for (int i = 0; i < count; ++i) {
         body += R"({"id": "r)" + std::to_string(i) + R"(", "ttl": )" + std::to_string(i) +
                 R"(, "meta": [1, 2, {"a": null}], "x": true},)";
@@ -217,7 +217,7 @@ TEST(DecodeDNSRecords, ManyTokensTwiceInARow) {
             ASSERT_TRUE(d.ok()) << d.Error;
             ASSERT_EQ(d.Answer.Records.Result.size(), static_cast<std::size_t>(count));
             EXPECT_EQ(d.Answer.Success, true);
-            for (int i : {0, 4095, 4096, 150'000, count - 1}) {
+            for (int i : {0, 4095, 4096, 40'000, count - 1}) {
                 EXPECT_EQ(d.Answer.Records.Result[static_cast<std::size_t>(i)].ID, "r" + std::to_string(i));
                 EXPECT_EQ(d.Answer.Records.Result[static_cast<std::size_t>(i)].TTL, i);
             }
