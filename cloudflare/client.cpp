@@ -311,11 +311,14 @@ private:
             return 0;  // curl ends the transfer with a write error
         }
         // Doubling from a power of two up to the limit, never past it: a
-        // copy while growing holds at most twice half the limit.
-        if (t->answer_.size() + n > t->answer_.capacity()) {
-            std::size_t want = std::max<std::size_t>(64U << 10U, t->answer_.capacity());
+        // copy while growing holds at most twice half the limit. The decoder's
+        // padding stays free behind the text, so it parses the answer where it is.
+        const std::size_t pad = DecodePadding();
+        const std::size_t room = t->answer_.capacity() > pad ? t->answer_.capacity() - pad : 0;
+        if (t->answer_.size() + n > room) {
+            std::size_t want = std::max<std::size_t>(64U << 10U, room);
             while (want < t->answer_.size() + n) want *= 2;
-            t->answer_.reserve(std::min(want, t->limits_.maxBytes));
+            t->answer_.reserve(std::min(want, t->limits_.maxBytes) + pad);
         }
         t->answer_.append(data, n);
         return n;

@@ -1,5 +1,5 @@
-// Our own reader of one JSON text into a flat tree, shared by formatJSON
-// and the records decoder.
+// Our own reader of one JSON text into a flat tree, for formatJSON; the
+// records decoder takes from it only the wording of a syntax refusal.
 //
 // It reads the text as the system's decoder reads it (numbers from their raw
 // token, -0 and integers beyond 64 bits included, unpaired surrogate escapes

@@ -80,8 +80,11 @@ struct DecodeResult {
 // that is a number, a "priority" outside 0 to 65535, a "result" that is an
 // object) fails the whole decode;
 // invalid UTF-8 bytes become U+FFFD; nesting deeper than MaxDepth fails; text
-// that is not one JSON value (empty, whitespace, HTML, trailing bytes) fails.
-// Never throws, never recurses on the input's nesting.
+// that is not one JSON value (empty, whitespace, HTML, trailing bytes) fails,
+// and such a failure is the one reported when the text also holds a type
+// error. Numbers of any size and unpaired surrogate escapes (U+FFFD) read.
+// Of a repeated key in an entry each value is applied in turn (a later null
+// keeps the earlier value). Never throws, never recurses on the input's nesting.
 DecodeResult DecodeDNSRecords(std::string_view body);
 // The same, for a body followed by at least `readable` bytes the caller owns
 // and that may be read (a string's spare capacity): with 64 or more the text
@@ -95,7 +98,7 @@ struct DecodeLimits {
     std::size_t maxRecords = SIZE_MAX;  // entries of "result"
 };
 // The same with limits: a "result" of more than limits.maxRecords entries
-// fails (TooMany) before any entry is made.
+// fails (TooMany); no more than limits.maxRecords entries are ever made.
 DecodeResult DecodeDNSRecords(std::string_view body, DecodeLimits limits);
 // Both: limits, and `readable` bytes after the body as above.
 DecodeResult DecodeDNSRecords(std::string_view body, DecodeLimits limits, std::size_t readable);

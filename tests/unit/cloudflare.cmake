@@ -27,3 +27,12 @@ find_package(ZLIB REQUIRED)
 cloudflare_unit_test(cloudflare_hostile_test ${PROJECT_SOURCE_DIR}/tests/fixtures/fake_api/fake_server.cpp
                      ${PROJECT_SOURCE_DIR}/gui/examples/cloudflare/report.cpp)
 target_link_libraries(cloudflare_hostile_test PRIVATE ZLIB::ZLIB)
+
+# Our decoder against Python's json.loads under the same typed rules, on the
+# decoder's fuzz corpus (decode_reference.py).
+find_program(BREL_UNIT_PYTHON3 NAMES python3 REQUIRED)
+cloudflare_unit_test(cloudflare_decode_peer_test)
+target_compile_definitions(cloudflare_decode_peer_test PRIVATE
+  DECODE_CORPUS="${PROJECT_SOURCE_DIR}/fuzz/corpus/decode"
+  DECODE_REFERENCE="${CMAKE_CURRENT_LIST_DIR}/decode_reference.py"
+  PYTHON3="${BREL_UNIT_PYTHON3}")

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "cloudflare/records.hpp"
 
@@ -72,8 +73,8 @@ TEST(DecodeDNSRecords, TypeRules) {
         auto d = DecodeDNSRecords(c.body);
         EXPECT_EQ(d.ok(), c.ok) << d.Error;
         EXPECT_EQ(d.Answer.Records.Result.size(), c.entries);
-        // A number beyond a double in an ignored member sends the text down
-        // the second reader's path: the same rules must hold there.
+        // A number beyond a double in an ignored member, which the parsing
+        // library refuses on its own: the same rules must hold beside it.
         if (c.body.front() != '{')
             continue;
         SCOPED_TRACE("with an out-of-range number beside");
@@ -115,7 +116,7 @@ TEST(DecodeDNSRecords, PriorityZeroIsNotEmpty) {
     }
 }
 
-TEST(DecodeDNSRecords, WhatOnlyTheSecondReaderTakes) {
+TEST(DecodeDNSRecords, WhatTheParsingLibraryAloneRefuses) {
     // Unpaired surrogate escapes read as U+FFFD, -0 as a ttl of 0.
     auto d =
         DecodeDNSRecords(R"({"result": [{"name": "a\ud800b", "ttl": -0}], "x": 123456789012345678901234})");
@@ -197,6 +198,36 @@ TEST(DecodeDNSRecords, HundredMegabyteAnswer) {
     EXPECT_EQ(d.Answer.Records.Result.size(), count);
 }
 
+TEST(DecodeDNSRecords, ManyTokensTwiceInARow) {
+    // Millions of tokens on a thread of its own (its index grows for this
+    // text): the decoder gives the index back as it walks, and the next
+    // decode on the thread builds it again.
+    std::string body = "{\"result\": [";
+    constexpr int count = 80'000;
+    for (int i = 0; i < count; ++i) {
+        body += R"({"id": "r)" + std::to_string(i) + R"(", "ttl": )" + std::to_string(i) +
+                R"(, "meta": [1, 2, {"a": null}], "x": true},)";
+    }
+    body.back() = ']';
+    body += R"(, "success": true, "x": [)" + std::string(100, '[') + std::string(100, ']') + "]}";
+    std::thread([&] {
+        for (int round = 0; round < 2; ++round) {
+            SCOPED_TRACE(round);
+            auto d = DecodeDNSRecords(body);
+            ASSERT_TRUE(d.ok()) << d.Error;
+            ASSERT_EQ(d.Answer.Records.Result.size(), static_cast<std::size_t>(count));
+            EXPECT_EQ(d.Answer.Success, true);
+            for (int i : {0, 4095, 4096, 40'000, count - 1}) {
+                EXPECT_EQ(d.Answer.Records.Result[static_cast<std::size_t>(i)].ID, "r" + std::to_string(i));
+                EXPECT_EQ(d.Answer.Records.Result[static_cast<std::size_t>(i)].TTL, i);
+            }
+        }
+        // A fault near the end is still found.
+        body.insert(body.size() - 20, ",");
+        EXPECT_FALSE(DecodeDNSRecords(body).ok());
+    }).join();
+}
+
 TEST(RecordLines, OneLineForms) {
     DNSRecords records{
         {{"r1", "A", "www.example.com", "192.0.2.1", true, false, 3600}, {"", "", "", "", false, false, 0}}};
@@ -232,7 +263,7 @@ TEST(DecodeDNSRecords, InPlaceAndAfterOtherAnswersOnTheSameThreadGivesTheSameRes
     const std::vector<std::string> bodies = {
         R"({"result": [{"id": "r1", "type": "A", "name": "a.example.com", "content": "192.0.2.1", "ttl": 1}]})",
         R"({"result": [{"id": "r2", "ttl": "x"}]})",                     // a type error
-        R"({"result": [{"name": "a\ud800b", "ttl": -0}], "x": 1e400})",  // the second reader
+        R"({"result": [{"name": "a\ud800b", "ttl": -0}], "x": 1e400})",  // beyond the library
         "{\"result\": [{\"name\": \"a\xFF"
         "b\"}]}",                                                                // repaired UTF-8
         R"({"result": [)",                                                       // truncated
