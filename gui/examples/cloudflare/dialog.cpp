@@ -336,14 +336,17 @@ std::optional<cloudflare::RecordEntry> pickedRecord(const RRT& d, const std::str
     return std::nullopt;
 }
 
-// Picking an entry of "Record" fills the form from that record.
-void recordPicked() {
-    gui::Node* record = nullptr;
-    {
-        const std::lock_guard lock(CFdialogLock);
-        record = CFdialog.recordNode;
-    }
+namespace {
+
+// Fills the form from the entry shown in "Record" when the fill began.
+// Callbacks run on tasks of their own, so two quick picks can fill at the
+// same time and the earlier one finish last: a fill stops writing as soon as
+// "Record" shows another text, whose own fill (begun after that text was
+// shown) writes the form. Returns false when overtaken.
+bool fillFromPick(gui::Node* record) {
     const std::string picked = currentText(record);
+    std::string expected = picked;
+    const auto current = [&] { return currentText(record) == expected; };
     std::optional<cloudflare::RecordEntry> entry;
     bool gone = false;
     gui::Node* type = nullptr;
@@ -358,6 +361,9 @@ void recordPicked() {
     {
         const std::lock_guard lock(CFdialogLock);
         RRT& d = CFdialog;
+        if (!current()) {
+            return false;
+        }
         entry = pickedRecord(d, picked, gone);
         d.Picked = entry;
         d.RecordID = entry ? entry->ID : std::string();
@@ -372,20 +378,37 @@ void recordPicked() {
         outcome = d.outcomeNode;
         busy = d.busy;
     }
+    // Each write only while the pick is still the one shown.
+    const auto set = [&](gui::Node* n, const std::string& text) {
+        if (!current()) {
+            return false;
+        }
+        n->SetText(text);
+        return true;
+    };
     if (entry) {
         // A former text shows as the record's text of now.
         if (const std::string now = recordEntryText(*entry); now != picked) {
-            record->SetText(now);
+            if (!set(record, now)) {
+                return false;
+            }
+            expected = now;
         }
-        type->SetText(entry->Type);
-        name->SetText(entry->Name);
-        value->SetText(entry->Content);
-        proxy->SetText(entry->Proxied ? "On" : "Off");
-        ttl->SetText(ttlChoiceText(entry->TTL));
-        priority->SetText(entry->Priority && takesPriority(entry->Type) ? std::to_string(*entry->Priority)
-                                                                        : std::string());
+        const std::string priorityText =
+            entry->Priority && takesPriority(entry->Type) ? std::to_string(*entry->Priority) : std::string();
+        if (!set(type, entry->Type) || !set(name, entry->Name) || !set(value, entry->Content) ||
+            !set(proxy, entry->Proxied ? "On" : "Off") || !set(ttl, ttlChoiceText(entry->TTL)) ||
+            !set(priority, priorityText)) {
+            return false;
+        }
     } else if (gone) {
-        record->SetText(newRecordEntry);
+        if (!set(record, std::string(newRecordEntry))) {
+            return false;
+        }
+        expected = newRecordEntry;
+    }
+    if (!current()) {
+        return false;
     }
     if (del != nullptr && !busy) {
         entry ? del->Enable() : del->Disable();
@@ -400,6 +423,26 @@ void recordPicked() {
             CFdialog.OutcomeRequest = CFdialog.Curl;
         }
         showLatest(outcome, &RRT::Outcome, line);
+    }
+    return true;
+}
+
+}  // namespace
+
+// Picking an entry of "Record" fills the form from that record. An
+// overtaken fill stops without filling again: by then the later pick's fill
+// may be done and the user typing into the form.
+void recordPicked() {
+    gui::Node* record = nullptr;
+    {
+        const std::lock_guard lock(CFdialogLock);
+        record = CFdialog.recordNode;
+    }
+    if (record == nullptr) {
+        return;
+    }
+    if (!fillFromPick(record)) {
+        gui::LogLine("recordPicked() overtaken by a later pick:", currentText(record));
     }
 }
 
