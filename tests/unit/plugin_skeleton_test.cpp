@@ -23,8 +23,10 @@ using namespace std::chrono_literals;
 // last take and its next sleep leaves it waiting, and the test fails.
 TEST(PluginSkeleton, ReaderHandsEveryRecordOverInOrderAndWakes) {
     constexpr std::int64_t total = 20'000;
-    ActionQueue* actions = plugin::newActionQueue();
-    auto* inbox = new plugin::Inbox;  // the reader outlives the test
+    // The reader outlives the test, as a toolkit's does the program: both
+    // stay reachable from statics, so the leak check does not count them.
+    static ActionQueue* const actions = plugin::newActionQueue();
+    static auto* const inbox = new plugin::Inbox;
     std::mutex mutex;
     std::condition_variable woken;
     bool wake = false;
