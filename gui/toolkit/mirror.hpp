@@ -197,8 +197,8 @@ public:
         }
         Node& node = it->second;
         hooks_->changing(node, rec);
-        // Every change record is a snapshot of the node as well.
-        take(node, rec);
+        // The state records carry no value of their own; every other change
+        // is a snapshot of the node as well.
         switch (rec.ActionType) {
             case ActionType::Show:
                 node.shown = true;
@@ -226,11 +226,13 @@ public:
                 node.expand = false;
                 break;
             case ActionType::AddText:
+                take(node, rec);
                 if (hasChoices(node.kind)) {
                     node.choices.push_back(rec.Text.empty() ? rec.S : rec.Text);
                 }
                 break;
             default:
+                take(node, rec);
                 break;
         }
         hooks_->changed(node, rec);
