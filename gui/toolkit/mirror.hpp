@@ -250,6 +250,9 @@ public:
         return it == nodes_.end() ? nullptr : &it->second;
     }
 
+    // Every node by id, in no particular order.
+    const std::unordered_map<std::int64_t, Node>& nodes() const { return nodes_; }
+
     // The nodes attached under id, in attach order; also those waiting for
     // an id that has not arrived.
     Children children(std::int64_t id) const {
@@ -391,7 +394,10 @@ private:
         node.AtW = rec.AtW;
         node.AtH = rec.AtH;
         node.password = rec.Password;
-        if (rec.ParentId != node.parent) {
+        // Only these two place a node; a value change keeps it where it is,
+        // whatever parent its record names.
+        const bool places = rec.ActionType == ActionType::Add || rec.ActionType == ActionType::Move;
+        if (places && rec.ParentId != node.parent) {
             detach(node);
             node.parent = rec.ParentId;
             attach(node);

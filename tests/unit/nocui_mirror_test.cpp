@@ -367,7 +367,7 @@ TEST(Mirror, MatchesPlainListsOnRandomAddsMovesRenamesAndDeletes) {
                     rec.ActionType = ActionType::Delete;
                     break;
                 case 2:
-                    rec.ActionType = ActionType::SetText;  // moves and renames an existing node
+                    rec.ActionType = ActionType::Move;  // moves and renames an existing node
                     if (!ref.nodes.contains(id)) {
                         continue;
                     }
