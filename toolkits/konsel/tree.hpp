@@ -75,6 +75,7 @@ public:
     Nodes::Children children(const Widget& w) const { return nodes_.children(w); }
     std::size_t size() const { return nodes_.size(); }
     bool closed() const { return nodes_.closed(); }
+    const Nodes& mirror() const { return nodes_; }
 
     // Windows the user can switch to, in creation order; hidden ones left out.
     std::vector<Id> windows() const;

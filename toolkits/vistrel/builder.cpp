@@ -183,6 +183,12 @@ void Builder::place(Entry& child, Entry& parent) {
     // nearest container above it.
     for (Entry* holder = &parent; holder != nullptr;) {
         if (vistrel::place(*holder, child, child.AtW, child.AtH)) {
+            // Taken out of a place, a widget was hidden; placed again, it
+            // shows unless its node is hidden.
+            const QWidget* w = child.widget;
+            if (child.shown && w != nullptr && w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->isHidden()) {
+                setShown(child, true);
+            }
             return;
         }
         if (entries_.topLevel(*holder)) {

@@ -54,6 +54,7 @@ public:
     QWidget* widget(std::int64_t id) const;
     // Every entry, for the geometry file.
     const std::unordered_map<std::int64_t, Entry>& entries() const { return entries_.nodes(); }
+    const Entries& mirror() const { return entries_; }
     // How many entries are attached under e.
     std::size_t childCount(const Entry& e) const { return entries_.children(e).size(); }
 
