@@ -27,6 +27,13 @@ namespace gui {
 
 struct NoView {};
 
+// A child list: ids in attach order. Detaching leaves a hole (so no sibling
+// moves); the list is compacted once holes are the majority.
+struct MirrorChildList {
+    std::vector<std::int64_t> ids;
+    std::size_t holes = 0;
+};
+
 template <class View = NoView>
 struct MirrorNode : View {
     std::int64_t id = 0;
@@ -56,6 +63,8 @@ struct MirrorNode : View {
     // The mirror's: the other nodes of the same name (see MirrorNames).
     MirrorNode* sameNamePrev = nullptr;
     MirrorNode* sameNameNext = nullptr;
+    // The mirror's: the node's child list, null while it has none.
+    MirrorChildList* kids = nullptr;
 };
 
 inline bool hasChoices(WidgetType kind) { return kind == WidgetType::Dropdown || kind == WidgetType::Combobox; }
@@ -73,6 +82,11 @@ using UserValue = std::variant<bool, std::int64_t, std::string>;
 // fields are current. A toolkit's hooks provide the same members, hiding the
 // ones they need.
 struct NoHooks {
+    // What a mirror keeps only for the toolkits that ask, as each costs a
+    // hash look-up per record: nodes by name (for idsNamed), and attached()
+    // for children that waited when their parent arrives.
+    static constexpr bool namesNodes = false;
+    static constexpr bool placesWaitingChildren = false;
     // A new node, its values taken, before it is attached.
     template <class N>
     void created(N& /*node*/, const Action& /*rec*/) {}
@@ -161,39 +175,38 @@ public:
     Mirror(const Mirror&) = delete;  // the name index points into this one's nodes
     Mirror& operator=(const Mirror&) = delete;
 
-    // Applies one record. Records that travel the other way (queries, user
-    // events) and flag records change nothing; so does a change or Delete
-    // naming an unknown id.
-    void apply(const Action& rec) {
+    // Applies one record; returns the node it added or changed, if any.
+    // Records that travel the other way (queries, user events) and flag
+    // records change nothing; so does a change or Delete naming an unknown id.
+    Node* apply(const Action& rec) {
         if (isFlagRecord(rec)) {
-            return;
+            return nullptr;
         }
         switch (rec.ActionType) {
             case ActionType::InitToolkit:
                 clear();  // a replay of the whole tree follows
-                return;
+                return nullptr;
             case ActionType::CloseToolkit:
                 closed_ = true;
-                return;
+                return nullptr;
             case ActionType::Add:
-                add(rec);
-                return;
+                return add(rec);
             case ActionType::Delete:
                 remove(rec.WidgetId);
-                return;
+                return nullptr;
             case ActionType::Dump:
             case ActionType::Get:
             case ActionType::GetText:
             case ActionType::User:
             case ActionType::UserQuit:
             case ActionType::EnableDebug:
-                return;
+                return nullptr;
             default:
                 break;
         }
         const auto it = nodes_.find(rec.WidgetId);
         if (it == nodes_.end()) {
-            return;
+            return nullptr;
         }
         Node& node = it->second;
         hooks_->changing(node, rec);
@@ -236,6 +249,7 @@ public:
                 break;
         }
         hooks_->changed(node, rec);
+        return &node;
     }
 
     bool closed() const { return closed_; }
@@ -256,10 +270,15 @@ public:
     // The nodes attached under id, in attach order; also those waiting for
     // an id that has not arrived.
     Children children(std::int64_t id) const {
+        if (const Node* node = find(id)) {
+            return children(*node);
+        }
         const auto it = children_.find(id);
         return it == children_.end() ? Children{} : Children{&it->second.ids};
     }
-    Children children(const Node& node) const { return children(node.id); }
+    Children children(const Node& node) const {
+        return node.kids == nullptr ? Children{} : Children{&node.kids->ids};
+    }
 
     // Stores the value of a user event on an existing node; false if absent.
     bool setUserValue(std::int64_t id, const UserValue& value) {
@@ -277,7 +296,9 @@ public:
         return true;
     }
 
-    std::vector<std::int64_t> idsNamed(std::string_view name) const {  // in id order
+    std::vector<std::int64_t> idsNamed(std::string_view name) const  // in id order
+        requires(Hooks::namesNodes)
+    {
         std::vector<std::int64_t> ids = byName_.find(name);
         std::sort(ids.begin(), ids.end());
         return ids;
@@ -306,11 +327,10 @@ public:
                 const Node& cur = nodes_.at(pending.back());
                 pending.pop_back();
                 out.push_back(&cur);
-                const auto kids = children_.find(cur.id);
-                if (kids == children_.end()) {
+                if (cur.kids == nullptr) {
                     continue;
                 }
-                const auto& ids = kids->second.ids;
+                const auto& ids = cur.kids->ids;
                 for (std::size_t i = ids.size(); i-- > 0;) {
                     if (ids[i] != hole) {
                         pending.push_back(ids[i]);
@@ -325,23 +345,19 @@ private:
     // An id no node has: marks where a detached node was in a child list.
     static constexpr std::int64_t hole = INT64_MIN;
 
-    // Detaching leaves a hole (so no sibling moves); the list is compacted
-    // once holes are the majority.
-    struct ChildList {
-        std::vector<std::int64_t> ids;
-        std::size_t holes = 0;
-    };
+    using ChildList = MirrorChildList;
 
     void clear() {
         byName_.clear();
         nodes_.clear();
         children_.clear();
+        waiting_ = 0;
         closed_ = false;
     }
 
-    void add(const Action& rec) {
+    Node* add(const Action& rec) {
         if (rec.WidgetId == hole) {
-            return;
+            return nullptr;
         }
         auto [it, created] = nodes_.try_emplace(rec.WidgetId);
         Node& node = it->second;
@@ -351,22 +367,31 @@ private:
             take(node, rec);
             lastChoice(node);
             hooks_->changed(node, rec);
-            return;
+            return &node;
         }
         node.id = rec.WidgetId;
         node.parent = rec.ParentId;
         node.name = rec.Name;
-        byName_.insert(&node);
-        take(node, rec);
+        if constexpr (Hooks::namesNodes) {
+            byName_.insert(&node);
+        }
+        take(node, rec, false);
         lastChoice(node);
         hooks_->created(node, rec);
-        attach(node);
         // Children that came before this node hang under it now.
-        if (const auto kids = children_.find(node.id); kids != children_.end()) {
-            for (const std::int64_t kid : Children{&kids->second.ids}) {
+        if (waiting_ > 0) {
+            if (const auto kids = children_.find(node.id); kids != children_.end()) {
+                --waiting_;
+                node.kids = &kids->second;
+            }
+        }
+        attach(node);
+        if constexpr (Hooks::placesWaitingChildren) {
+            for (const std::int64_t kid : children(node)) {
                 hooks_->attached(nodes_.find(kid)->second, node);
             }
         }
+        return &node;
     }
 
     // A replayed drop-down carries only its last choice, in S.
@@ -377,13 +402,18 @@ private:
         }
     }
 
-    // The node's values as the record carries them.
-    void take(Node& node, const Action& rec) {
+    // The node's values as the record carries them (a new node has its
+    // name already).
+    void take(Node& node, const Action& rec, bool renames = true) {
         node.kind = rec.WidgetType;
-        if (node.name != rec.Name) {
-            byName_.erase(&node);
+        if (renames && node.name != rec.Name) {
+            if constexpr (Hooks::namesNodes) {
+                byName_.erase(&node);
+            }
             node.name = rec.Name;
-            byName_.insert(&node);
+            if constexpr (Hooks::namesNodes) {
+                byName_.insert(&node);
+            }
         }
         node.text = rec.Text;
         node.S = rec.S;
@@ -410,6 +440,7 @@ private:
         }
         // Refuse a link that would make the node its own ancestor. Attached
         // links never form a cycle, so the walk ends at a top-level or absent node.
+        Node* parent = nullptr;
         for (std::int64_t cur = node.parent;;) {
             if (cur == node.id) {
                 hooks_->refused(node, "widget " + std::to_string(node.id) + " " + node.name + " under " +
@@ -418,17 +449,33 @@ private:
                 return;
             }
             const auto it = nodes_.find(cur);
-            if (it == nodes_.end() || !it->second.attached) {
+            if (it == nodes_.end()) {
+                break;
+            }
+            if (cur == node.parent) {
+                parent = &it->second;
+            }
+            if (!it->second.attached) {
                 break;
             }
             cur = it->second.parent;
         }
-        auto& list = children_[node.parent];
+        ChildList* kids = parent != nullptr ? parent->kids : nullptr;
+        if (kids == nullptr) {
+            const auto [it, made] = children_.try_emplace(node.parent);
+            kids = &it->second;
+            if (parent != nullptr) {
+                parent->kids = kids;
+            } else if (made) {
+                ++waiting_;
+            }
+        }
+        ChildList& list = *kids;
         node.slot = static_cast<std::uint32_t>(list.ids.size());
         list.ids.push_back(node.id);
         node.attached = true;
-        if (const auto p = nodes_.find(node.parent); p != nodes_.end()) {
-            hooks_->attached(node, p->second);
+        if (parent != nullptr) {
+            hooks_->attached(node, *parent);
         }
     }
 
@@ -437,16 +484,26 @@ private:
             return;
         }
         node.attached = false;
-        const auto it = children_.find(node.parent);
-        if (it == children_.end()) {
+        Node* parent = find(node.parent);
+        ChildList* kids = parent != nullptr ? parent->kids : nullptr;
+        if (parent == nullptr) {
+            const auto it = children_.find(node.parent);
+            kids = it == children_.end() ? nullptr : &it->second;
+        }
+        if (kids == nullptr) {
             return;
         }
-        ChildList& list = it->second;
+        ChildList& list = *kids;
         list.ids[node.slot] = hole;
         ++list.holes;
         hooks_->detached(node, node.parent);
         if (list.holes == list.ids.size()) {
-            children_.erase(it);
+            children_.erase(node.parent);
+            if (parent != nullptr) {
+                parent->kids = nullptr;
+            } else {
+                --waiting_;
+            }
             return;
         }
         if (list.holes * 2 <= list.ids.size()) {
@@ -475,17 +532,24 @@ private:
             const std::int64_t cur = pending.back();
             pending.pop_back();
             const auto it = nodes_.find(cur);
+            ChildList* kids = nullptr;
             if (it != nodes_.end()) {
                 hooks_->deleting(it->second);
+                kids = it->second.kids;
+            } else if (const auto list = children_.find(cur); list != children_.end()) {
+                kids = &list->second;  // children waiting for an id that never came
+                --waiting_;
             }
-            if (const auto kids = children_.find(cur); kids != children_.end()) {
-                for (const std::int64_t kid : Children{&kids->second.ids}) {
+            if (kids != nullptr) {
+                for (const std::int64_t kid : Children{&kids->ids}) {
                     pending.push_back(kid);
                 }
-                children_.erase(kids);
+                children_.erase(cur);
             }
             if (it != nodes_.end()) {
-                byName_.erase(&it->second);
+                if constexpr (Hooks::namesNodes) {
+                    byName_.erase(&it->second);
+                }
                 nodes_.erase(it);
             }
         }
@@ -494,9 +558,11 @@ private:
     static inline Hooks sharedHooks{};
     Hooks* hooks_;  // outlives the mirror
     std::unordered_map<std::int64_t, Node> nodes_;  // a node never moves once made
-    // Child lists per parent id. A parent that is not (yet) in the mirror
-    // keeps its list, so its children hang under it once it arrives.
+    // Child lists per parent id, each also pointed to by its parent's node.
+    // A parent that is not (yet) in the mirror keeps its list, so its
+    // children hang under it once it arrives; waiting_ counts those lists.
     std::unordered_map<std::int64_t, ChildList> children_;
+    std::size_t waiting_ = 0;
     MirrorNames<Node> byName_;
     bool closed_ = false;
 };

@@ -122,11 +122,10 @@ Applied Tree::apply(const gui::Action& rec) {
         default:
             break;
     }
-    Widget* w = find(rec.WidgetId);
+    Widget* w = nodes_.apply(rec);
     if (w == nullptr) {
         return {};
     }
-    nodes_.apply(rec);
     if (rec.ActionType == ActionType::Show && w->kind == WidgetType::Window) {
         current_ = w->id;
     } else if (rec.ActionType == ActionType::Hide && w->id == current_) {

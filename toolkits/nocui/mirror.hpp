@@ -18,6 +18,7 @@ using gui::UserValue;
 
 // A refused parent link is worth a line on standard error; nocui draws nothing.
 struct Refusals : gui::NoHooks {
+    static constexpr bool namesNodes = true;  // the `find` command
     template <class N>
     void refused(N& /*node*/, const std::string& line) {
         std::fprintf(stderr, "nocui: %s\n", line.c_str());

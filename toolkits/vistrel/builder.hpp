@@ -27,6 +27,7 @@ class LogView;
 class Builder : public QObject {
     // The Qt widgets kept in step with the mirror's nodes.
     struct Hooks : gui::NoHooks {
+        static constexpr bool placesWaitingChildren = true;
         Builder* b;
         void created(Entry& e, const gui::Action& rec);
         void attached(Entry& child, Entry& parent);
