@@ -369,7 +369,10 @@ private:
             hooks_->changed(node, rec);
             return &node;
         }
+        // What kind of widget a node is stays as it was made: a toolkit's
+        // view of it was made for that kind.
         node.id = rec.WidgetId;
+        node.kind = rec.WidgetType;
         node.parent = rec.ParentId;
         node.name = rec.Name;
         if constexpr (Hooks::namesNodes) {
@@ -405,7 +408,6 @@ private:
     // The node's values as the record carries them (a new node has its
     // name already).
     void take(Node& node, const Action& rec, bool renames = true) {
-        node.kind = rec.WidgetType;
         if (renames && node.name != rec.Name) {
             if constexpr (Hooks::namesNodes) {
                 byName_.erase(&node);

@@ -224,6 +224,16 @@ inline std::vector<Case> cases() {
     }
     {
         Stream s = start();
+        s.add(WidgetType::Button, 5, 4, "ok")
+            .raw({.ActionType = ActionType::Set, .WidgetType = WidgetType::Checkbox, .WidgetId = 5, .ParentId = 4,
+                  .Name = "ok", .B = true})
+            .raw({.ActionType = ActionType::Add, .WidgetType = WidgetType::Slider, .WidgetId = 5, .ParentId = 4,
+                  .Name = "ok", .I = 3});
+        out.push_back({"a node keeps the kind it was made with", s.records(),
+                       startTree + "      5 Button ok I=3\n"});
+    }
+    {
+        Stream s = start();
         s.add(WidgetType::Group, 5, 4, "outer")
             .add(WidgetType::Box, 6, 5, "inner")
             .add(WidgetType::Button, 7, 6, "deep")

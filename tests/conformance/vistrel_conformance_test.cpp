@@ -3,36 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QWidget>
 
-#include "builder.hpp"
 #include "cases.hpp"
-#include "event_sink.hpp"
+#include "qt_look.hpp"
 #include "render.hpp"
 
 namespace {
 
 using conformance::cases;
 using conformance::render;
-using gui::WidgetType;
-
-struct NoEvents : vistrel::EventSink {
-    void send(gui::Action /*ev*/) override {}
-};
-
-conformance::Look qtLook(const vistrel::Builder& b, const vistrel::Entry& e) {
-    const QWidget* w = e.widget;
-    if (w == nullptr) {
-        return conformance::mirrorLook(b.mirror(), e);
-    }
-    const bool window = e.kind == WidgetType::Window || e.kind == WidgetType::Stdout;
-    const bool unplaced = !window && w->parentWidget() == nullptr;
-    // A widget with no place is hidden whatever its node says; the node's word counts then.
-    const bool hidden = window     ? e.hiddenByRecord
-                        : unplaced ? !e.shown
-                                   : w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->isHidden();
-    return {hidden, w->testAttribute(Qt::WA_ForceDisabled), unplaced};
-}
+using conformance::NoEvents;
+using conformance::qtLook;
 
 TEST(Conformance, Vistrel) {
     for (const auto& c : cases()) {

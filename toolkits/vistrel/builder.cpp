@@ -157,6 +157,7 @@ void Builder::Hooks::changed(Entry& e, const gui::Action& rec) { b->change(e, re
 
 void Builder::Hooks::deleting(Entry& e) {
     b->windows_.erase(e.id);
+    b->unshown_.erase(e.id);  // the id may come back as another kind of widget
     // The deleted node's widget takes its descendants' widgets with it;
     // windows below it, and widgets still waiting for their parent, are
     // top-level widgets of their own.
@@ -282,9 +283,6 @@ void Builder::gridTextChanged(const Entry& e) {
 }
 
 void Builder::remove(const gui::Action& rec) {
-    if (const Entry* e = lookup(rec.WidgetId); e != nullptr && e->kind == WidgetType::Root) {
-        return;
-    }
     deleting_ = rec.WidgetId;
     deletingWidget_ = nullptr;
     entries_.apply(rec);
@@ -302,6 +300,7 @@ void Builder::reset() {
     }
     log_->hide();
     windows_.clear();
+    unshown_.clear();
 }
 
 void Builder::closeAll() {
