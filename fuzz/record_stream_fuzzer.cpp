@@ -128,7 +128,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   "vistrel");
         conformance::render(m, [&](const vistrel::Entry& e) { return conformance::qtLook(b, e); });
     }
-    QApplication::processEvents();  // the deleted widgets go
+    // The widgets the builder gave up go now, not at a next turn of an
+    // event loop that never comes.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 #endif
     return 0;
 }
