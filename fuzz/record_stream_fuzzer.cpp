@@ -5,8 +5,8 @@
 // table checks; here it must only not fail).
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -104,12 +104,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     }
     const auto& konselNodes = tree.mirror();
-    mustAgree(expected,
-              conformance::render(konselNodes,
-                                  [&](const konsel::Widget& w) { return conformance::mirrorLook(konselNodes, w); }),
-              "konsel");
+    mustAgree(
+        expected,
+        conformance::render(konselNodes,
+                            [&](const konsel::Widget& w) { return conformance::mirrorLook(konselNodes, w); }),
+        "konsel");
     // Keys change values as a user would: after the comparison.
-    for (const konsel::KeyCode k : {konsel::KeyCode::Tab, konsel::KeyCode::Enter, konsel::KeyCode::PageDown}) {
+    for (const konsel::KeyCode k :
+         {konsel::KeyCode::Tab, konsel::KeyCode::Enter, konsel::KeyCode::PageDown}) {
         ui.key({k, 0});
         ui.render(canvas);
     }
@@ -124,8 +126,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         QApplication::processEvents();
         const auto& m = b.mirror();
-        mustAgree(expected, conformance::render(m, [&](const vistrel::Entry& e) { return conformance::mirrorLook(m, e); }),
-                  "vistrel");
+        mustAgree(
+            expected,
+            conformance::render(m, [&](const vistrel::Entry& e) { return conformance::mirrorLook(m, e); }),
+            "vistrel");
         conformance::render(m, [&](const vistrel::Entry& e) { return conformance::qtLook(b, e); });
     }
     // The widgets the builder gave up go now, not at a next turn of an

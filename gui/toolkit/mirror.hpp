@@ -67,7 +67,9 @@ struct MirrorNode : View {
     MirrorChildList* kids = nullptr;
 };
 
-inline bool hasChoices(WidgetType kind) { return kind == WidgetType::Dropdown || kind == WidgetType::Combobox; }
+inline bool hasChoices(WidgetType kind) {
+    return kind == WidgetType::Dropdown || kind == WidgetType::Combobox;
+}
 
 // Records on the Flag kind (other than the tree's own "flag" node's Add) name
 // a debug switch, not a widget.
@@ -121,27 +123,27 @@ public:
     // A child list: ids in attach order, holes where nodes left.
     class Children {
     public:
-        class iterator {
+        class Iterator {
         public:
             using iterator_category = std::forward_iterator_tag;
             using value_type = std::int64_t;
             using difference_type = std::ptrdiff_t;
             using pointer = const std::int64_t*;
             using reference = std::int64_t;
-            iterator() = default;
-            iterator(const std::int64_t* at, const std::int64_t* end) : at_(at), end_(end) { skip(); }
+            Iterator() = default;
+            Iterator(const std::int64_t* at, const std::int64_t* end) : at_(at), end_(end) { skip(); }
             std::int64_t operator*() const { return *at_; }
-            iterator& operator++() {
+            Iterator& operator++() {
                 ++at_;
                 skip();
                 return *this;
             }
-            iterator operator++(int) {
-                iterator was = *this;
+            Iterator operator++(int) {
+                Iterator was = *this;
                 ++*this;
                 return was;
             }
-            bool operator==(const iterator& o) const { return at_ == o.at_; }
+            bool operator==(const Iterator& o) const { return at_ == o.at_; }
 
         private:
             void skip() {
@@ -155,9 +157,11 @@ public:
 
         Children() = default;
         explicit Children(const std::vector<std::int64_t>* ids) : ids_(ids) {}
-        iterator begin() const { return ids_ == nullptr ? iterator{} : iterator{data(), data() + ids_->size()}; }
-        iterator end() const {
-            return ids_ == nullptr ? iterator{} : iterator{data() + ids_->size(), data() + ids_->size()};
+        Iterator begin() const {
+            return ids_ == nullptr ? Iterator{} : Iterator{data(), data() + ids_->size()};
+        }
+        Iterator end() const {
+            return ids_ == nullptr ? Iterator{} : Iterator{data() + ids_->size(), data() + ids_->size()};
         }
         bool empty() const { return begin() == end(); }
         std::size_t size() const { return static_cast<std::size_t>(std::distance(begin(), end())); }
@@ -168,8 +172,7 @@ public:
     };
 
     // Hooks without state of their own can be shared by every mirror.
-    Mirror()
-        requires std::is_empty_v<Hooks> && std::is_default_constructible_v<Hooks>
+    Mirror() requires std::is_empty_v<Hooks> && std::is_default_constructible_v<Hooks>
         : hooks_(&sharedHooks) {}
     explicit Mirror(Hooks& hooks) : hooks_(&hooks) {}
     Mirror(const Mirror&) = delete;  // the name index points into this one's nodes
@@ -297,8 +300,7 @@ public:
     }
 
     std::vector<std::int64_t> idsNamed(std::string_view name) const  // in id order
-        requires(Hooks::namesNodes)
-    {
+        requires(Hooks::namesNodes) {
         std::vector<std::int64_t> ids = byName_.find(name);
         std::sort(ids.begin(), ids.end());
         return ids;
@@ -306,7 +308,9 @@ public:
 
     // Shown as a tree of its own: the root, a refused node, a node whose
     // parent has not arrived.
-    bool topLevel(const Node& node) const { return !node.attached || nodes_.find(node.parent) == nodes_.end(); }
+    bool topLevel(const Node& node) const {
+        return !node.attached || nodes_.find(node.parent) == nodes_.end();
+    }
 
     // Pre-order from the top-level nodes (in id order), children in the
     // order they were attached.
@@ -558,7 +562,7 @@ private:
     }
 
     static inline Hooks sharedHooks{};
-    Hooks* hooks_;  // outlives the mirror
+    Hooks* hooks_;                                  // outlives the mirror
     std::unordered_map<std::int64_t, Node> nodes_;  // a node never moves once made
     // Child lists per parent id, each also pointed to by its parent's node.
     // A parent that is not (yet) in the mirror keeps its list, so its

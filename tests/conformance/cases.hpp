@@ -94,7 +94,8 @@ public:
     Stream& replay() {
         out_.push_back({.ActionType = ActionType::InitToolkit});
         for (const std::int64_t id : order_) {
-            const auto& [node, state] = nodes_.at(id);
+            const Action& node = nodes_.at(id).first;
+            const State& state = nodes_.at(id).second;
             Action a = node;
             a.ActionType = ActionType::Add;
             out_.push_back(a);
@@ -150,7 +151,9 @@ struct Case {
 // The tree every case starts from: a root, a window, a box in it.
 inline Stream start() {
     Stream s;
-    s.add(WidgetType::Root, 0, 0, "root").add(WidgetType::Window, 3, 0, "main").add(WidgetType::Box, 4, 3, "box");
+    s.add(WidgetType::Root, 0, 0, "root")
+        .add(WidgetType::Window, 3, 0, "main")
+        .add(WidgetType::Box, 4, 3, "box");
     return s;
 }
 
@@ -194,7 +197,9 @@ inline std::vector<Case> cases() {
     }
     {
         Stream s = start();
-        s.add(WidgetType::Button, 7, 6, "early").add(WidgetType::Box, 6, 4, "late").add(WidgetType::Label, 8, 50, "lost");
+        s.add(WidgetType::Button, 7, 6, "early")
+            .add(WidgetType::Box, 6, 4, "late")
+            .add(WidgetType::Label, 8, 50, "lost");
         out.push_back({"a child before its parent waits for it", s.records(),
                        startTree + "      6 Box late\n        7 Button early\n8 Label lost unplaced\n"});
     }
@@ -209,7 +214,8 @@ inline std::vector<Case> cases() {
             .add(WidgetType::Label, 6, 4, "gone")
             .del(6)
             .del(6);
-        out.push_back({"repeated records", s.records(), startTree + "      5 Combobox combo choices=x|x hidden\n"});
+        out.push_back(
+            {"repeated records", s.records(), startTree + "      5 Combobox combo choices=x|x hidden\n"});
     }
     {
         Stream s = start();
@@ -218,19 +224,31 @@ inline std::vector<Case> cases() {
             .raw({.ActionType = ActionType::Move, .WidgetId = 99, .ParentId = 4})
             .raw({.ActionType = ActionType::Delete, .WidgetId = 99})
             .raw({.ActionType = ActionType::Dump, .WidgetId = 99})
-            .raw({.ActionType = ActionType::Set, .WidgetType = WidgetType::Flag, .WidgetId = 4, .B = true, .S = "x"})
+            .raw({.ActionType = ActionType::Set,
+                  .WidgetType = WidgetType::Flag,
+                  .WidgetId = 4,
+                  .B = true,
+                  .S = "x"})
             .raw({.ActionType = ActionType::User, .WidgetId = 4});
         out.push_back({"unknown ids, flag records and events change nothing", s.records(), startTree});
     }
     {
         Stream s = start();
         s.add(WidgetType::Button, 5, 4, "ok")
-            .raw({.ActionType = ActionType::Set, .WidgetType = WidgetType::Checkbox, .WidgetId = 5, .ParentId = 4,
-                  .Name = "ok", .B = true})
-            .raw({.ActionType = ActionType::Add, .WidgetType = WidgetType::Slider, .WidgetId = 5, .ParentId = 4,
-                  .Name = "ok", .I = 3});
-        out.push_back({"a node keeps the kind it was made with", s.records(),
-                       startTree + "      5 Button ok I=3\n"});
+            .raw({.ActionType = ActionType::Set,
+                  .WidgetType = WidgetType::Checkbox,
+                  .WidgetId = 5,
+                  .ParentId = 4,
+                  .Name = "ok",
+                  .B = true})
+            .raw({.ActionType = ActionType::Add,
+                  .WidgetType = WidgetType::Slider,
+                  .WidgetId = 5,
+                  .ParentId = 4,
+                  .Name = "ok",
+                  .I = 3});
+        out.push_back(
+            {"a node keeps the kind it was made with", s.records(), startTree + "      5 Button ok I=3\n"});
     }
     {
         Stream s = start();
@@ -240,7 +258,8 @@ inline std::vector<Case> cases() {
             .add(WidgetType::Label, 8, 4, "stays")
             .del(5)
             .add(WidgetType::Box, 6, 4, "again");
-        out.push_back({"Delete takes the subtree", s.records(), startTree + "      8 Label stays\n      6 Box again\n"});
+        out.push_back({"Delete takes the subtree", s.records(),
+                       startTree + "      8 Label stays\n      6 Box again\n"});
     }
     {
         Stream s = start();
@@ -255,9 +274,13 @@ inline std::vector<Case> cases() {
     }
     {
         Stream s = start();
-        s.add(WidgetType::Box, 8, 9, "a").add(WidgetType::Box, 9, 8, "b").add(WidgetType::Box, 10, 4, "c").move(4, 10);
-        out.push_back({"a cycle is refused", s.records(),
-                       "0 Root root\n  3 Window main\n4 Box box unplaced\n  10 Box c\n9 Box b unplaced\n  8 Box a\n"});
+        s.add(WidgetType::Box, 8, 9, "a")
+            .add(WidgetType::Box, 9, 8, "b")
+            .add(WidgetType::Box, 10, 4, "c")
+            .move(4, 10);
+        out.push_back(
+            {"a cycle is refused", s.records(),
+             "0 Root root\n  3 Window main\n4 Box box unplaced\n  10 Box c\n9 Box b unplaced\n  8 Box a\n"});
     }
     {
         Stream s = start();

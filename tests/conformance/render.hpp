@@ -22,7 +22,8 @@ struct Look {
 template <class M, class Node>
 Look mirrorLook(const M& mirror, const Node& n) {
     using gui::WidgetType;
-    const bool ownPlace = n.kind == WidgetType::Root || n.kind == WidgetType::Window || n.kind == WidgetType::Stdout;
+    const bool ownPlace =
+        n.kind == WidgetType::Root || n.kind == WidgetType::Window || n.kind == WidgetType::Stdout;
     return {!n.shown, !n.enabled, !ownPlace && mirror.topLevel(n)};
 }
 

@@ -11,9 +11,9 @@
 namespace {
 
 using conformance::cases;
-using conformance::render;
 using conformance::NoEvents;
 using conformance::qtLook;
+using conformance::render;
 
 TEST(Conformance, Vistrel) {
     for (const auto& c : cases()) {

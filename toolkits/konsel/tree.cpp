@@ -32,7 +32,9 @@ namespace {
 // Records that carry no value of their own for a drop-down: what was picked
 // on screen stays picked. (The library also stores an added choice as the
 // node's value, which is not what the user chose.)
-bool keepsChoice(ActionType t) { return t != ActionType::Add && t != ActionType::Set && t != ActionType::SetText; }
+bool keepsChoice(ActionType t) {
+    return t != ActionType::Add && t != ActionType::Set && t != ActionType::SetText;
+}
 
 // A re-announced drop-down's value equal to its newest choice is the
 // library's record of the addition, not a pick.

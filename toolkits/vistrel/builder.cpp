@@ -187,7 +187,8 @@ void Builder::place(Entry& child, Entry& parent) {
             // Taken out of a place, a widget was hidden; placed again, it
             // shows unless its node is hidden.
             const QWidget* w = child.widget;
-            if (child.shown && w != nullptr && w->testAttribute(Qt::WA_WState_ExplicitShowHide) && w->isHidden()) {
+            if (child.shown && w != nullptr && w->testAttribute(Qt::WA_WState_ExplicitShowHide) &&
+                w->isHidden()) {
                 setShown(child, true);
             }
             return;

@@ -87,8 +87,8 @@ private:
     std::function<void(const std::string&)> logLine_;
     Hooks hooks_;  // before entries_, which calls it
     Entries entries_;
-    std::int64_t deleting_ = 0;          // the id a Delete names, while it is applied
-    QWidget* deletingWidget_ = nullptr;  // and its widget
+    std::int64_t deleting_ = 0;                 // the id a Delete names, while it is applied
+    QWidget* deletingWidget_ = nullptr;         // and its widget
     std::unordered_set<std::int64_t> windows_;  // the ids of Window entries
     LogView* log_;                              // never deleted; the Stdout node's widget
     bool closed_ = false;
