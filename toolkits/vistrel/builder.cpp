@@ -69,10 +69,16 @@ Builder::Builder(EventSink* events, std::function<void(const std::string&)> logL
 
 Builder::~Builder() {
     // Only tests end a builder; the plug-in's lives as long as the process.
+    // Windows, and widgets never placed (their parent never came), are
+    // top-level; the rest go with them.
+    std::vector<QWidget*> tops;
     for (const auto& [id, e] : entries_.nodes()) {
-        if (e.kind == WidgetType::Window) {
-            delete e.widget;
+        if (e.widget != nullptr && e.widget != log_ && e.widget->parentWidget() == nullptr) {
+            tops.push_back(e.widget);
         }
+    }
+    for (QWidget* w : tops) {
+        delete w;
     }
     delete log_;
 }
@@ -294,7 +300,7 @@ void Builder::remove(const gui::Action& rec) {
 void Builder::reset() {
     closed_ = false;
     for (const auto& [id, e] : entries_.nodes()) {
-        if (e.kind == WidgetType::Window && e.widget != nullptr) {
+        if (e.widget != nullptr && e.widget != log_ && e.widget->parentWidget() == nullptr) {
             e.widget->hide();
             e.widget->deleteLater();
         }
