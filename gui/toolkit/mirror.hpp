@@ -27,19 +27,13 @@ namespace gui {
 
 struct NoView {};
 
-// A child list: ids in attach order. Detaching leaves a hole (so no sibling
-// moves); the list is compacted once holes are the majority.
-struct MirrorChildList {
-    std::vector<std::int64_t> ids;
-    std::size_t holes = 0;
-};
-
 template <class View = NoView>
 struct MirrorNode : View {
     std::int64_t id = 0;
     std::int64_t parent = 0;
     gui::WidgetType kind = gui::WidgetType::Unknown;
     std::uint32_t slot = 0;  // the mirror's: where the node is in its parent's child list
+    std::uint32_t kids = 0;  // the mirror's: its own child list, counted from 1; 0 while it has none
     std::string name;
     std::string text;
     std::string S;
@@ -63,8 +57,6 @@ struct MirrorNode : View {
     // The mirror's: the other nodes of the same name (see MirrorNames).
     MirrorNode* sameNamePrev = nullptr;
     MirrorNode* sameNameNext = nullptr;
-    // The mirror's: the node's child list, null while it has none.
-    MirrorChildList* kids = nullptr;
 };
 
 inline bool hasChoices(WidgetType kind) {
@@ -280,7 +272,7 @@ public:
         return it == children_.end() ? Children{} : Children{&it->second.ids};
     }
     Children children(const Node& node) const {
-        return node.kids == nullptr ? Children{} : Children{&node.kids->ids};
+        return node.kids == 0 ? Children{} : Children{&lists_[node.kids - 1].ids};
     }
 
     // Stores the value of a user event on an existing node; false if absent.
@@ -331,10 +323,10 @@ public:
                 const Node& cur = nodes_.at(pending.back());
                 pending.pop_back();
                 out.push_back(&cur);
-                if (cur.kids == nullptr) {
+                if (cur.kids == 0) {
                     continue;
                 }
-                const auto& ids = cur.kids->ids;
+                const auto& ids = lists_[cur.kids - 1].ids;
                 for (std::size_t i = ids.size(); i-- > 0;) {
                     if (ids[i] != hole) {
                         pending.push_back(ids[i]);
@@ -349,13 +341,19 @@ private:
     // An id no node has: marks where a detached node was in a child list.
     static constexpr std::int64_t hole = INT64_MIN;
 
-    using ChildList = MirrorChildList;
+    // A child list: ids in attach order. Detaching leaves a hole (so no
+    // sibling moves); the list is compacted once holes are the majority.
+    struct ChildList {
+        std::vector<std::int64_t> ids;
+        std::size_t holes = 0;
+    };
 
     void clear() {
         byName_.clear();
         nodes_.clear();
         children_.clear();
-        waiting_ = 0;
+        lists_.clear();
+        freeLists_.clear();
         closed_ = false;
     }
 
@@ -386,10 +384,11 @@ private:
         lastChoice(node);
         hooks_->created(node, rec);
         // Children that came before this node hang under it now.
-        if (waiting_ > 0) {
+        if (!children_.empty()) {
             if (const auto kids = children_.find(node.id); kids != children_.end()) {
-                --waiting_;
-                node.kids = &kids->second;
+                node.kids = newList();
+                lists_[node.kids - 1] = std::move(kids->second);
+                children_.erase(kids);
             }
         }
         attach(node);
@@ -466,17 +465,10 @@ private:
             }
             cur = it->second.parent;
         }
-        ChildList* kids = parent != nullptr ? parent->kids : nullptr;
-        if (kids == nullptr) {
-            const auto [it, made] = children_.try_emplace(node.parent);
-            kids = &it->second;
-            if (parent != nullptr) {
-                parent->kids = kids;
-            } else if (made) {
-                ++waiting_;
-            }
+        if (parent != nullptr && parent->kids == 0) {
+            parent->kids = newList();
         }
-        ChildList& list = *kids;
+        ChildList& list = parent != nullptr ? lists_[parent->kids - 1] : children_[node.parent];
         node.slot = static_cast<std::uint32_t>(list.ids.size());
         list.ids.push_back(node.id);
         node.attached = true;
@@ -491,7 +483,7 @@ private:
         }
         node.attached = false;
         Node* parent = find(node.parent);
-        ChildList* kids = parent != nullptr ? parent->kids : nullptr;
+        ChildList* kids = parent != nullptr && parent->kids != 0 ? &lists_[parent->kids - 1] : nullptr;
         if (parent == nullptr) {
             const auto it = children_.find(node.parent);
             kids = it == children_.end() ? nullptr : &it->second;
@@ -504,11 +496,11 @@ private:
         ++list.holes;
         hooks_->detached(node, node.parent);
         if (list.holes == list.ids.size()) {
-            children_.erase(node.parent);
             if (parent != nullptr) {
-                parent->kids = nullptr;
+                releaseList(parent->kids);
+                parent->kids = 0;
             } else {
-                --waiting_;
+                children_.erase(node.parent);
             }
             return;
         }
@@ -529,6 +521,22 @@ private:
         list.holes = 0;
     }
 
+    // A new empty list, counted from 1. May move the other lists.
+    std::uint32_t newList() {
+        if (!freeLists_.empty()) {
+            const std::uint32_t at = freeLists_.back();
+            freeLists_.pop_back();
+            return at + 1;
+        }
+        lists_.emplace_back();
+        return static_cast<std::uint32_t>(lists_.size());
+    }
+
+    void releaseList(std::uint32_t kids) {
+        lists_[kids - 1] = {};
+        freeLists_.push_back(kids - 1);
+    }
+
     void remove(std::int64_t id) {
         if (const auto it = nodes_.find(id); it != nodes_.end()) {
             detach(it->second);
@@ -538,19 +546,20 @@ private:
             const std::int64_t cur = pending.back();
             pending.pop_back();
             const auto it = nodes_.find(cur);
-            ChildList* kids = nullptr;
             if (it != nodes_.end()) {
                 hooks_->deleting(it->second);
-                kids = it->second.kids;
+                if (const std::uint32_t kids = it->second.kids; kids != 0) {
+                    for (const std::int64_t kid : Children{&lists_[kids - 1].ids}) {
+                        pending.push_back(kid);
+                    }
+                    releaseList(kids);
+                }
             } else if (const auto list = children_.find(cur); list != children_.end()) {
-                kids = &list->second;  // children waiting for an id that never came
-                --waiting_;
-            }
-            if (kids != nullptr) {
-                for (const std::int64_t kid : Children{&kids->ids}) {
+                // Children waiting for an id that never came.
+                for (const std::int64_t kid : Children{&list->second.ids}) {
                     pending.push_back(kid);
                 }
-                children_.erase(cur);
+                children_.erase(list);
             }
             if (it != nodes_.end()) {
                 if constexpr (Hooks::namesNodes) {
@@ -564,11 +573,13 @@ private:
     static inline Hooks sharedHooks{};
     Hooks* hooks_;                                  // outlives the mirror
     std::unordered_map<std::int64_t, Node> nodes_;  // a node never moves once made
-    // Child lists per parent id, each also pointed to by its parent's node.
-    // A parent that is not (yet) in the mirror keeps its list, so its
-    // children hang under it once it arrives; waiting_ counts those lists.
+    // The child lists of nodes present, each found from its node (kids), and
+    // the places free for new ones. A parent that is not (yet) in the mirror
+    // keeps its list in children_, so its children hang under it once it
+    // arrives.
+    std::vector<ChildList> lists_;
+    std::vector<std::uint32_t> freeLists_;
     std::unordered_map<std::int64_t, ChildList> children_;
-    std::size_t waiting_ = 0;
     MirrorNames<Node> byName_;
     bool closed_ = false;
 };
