@@ -23,6 +23,10 @@ protected:
         static const Widget none;
         return w == nullptr ? none : *w;
     }
+    std::vector<Id> kids(Id id) {
+        const auto list = tree.children(at(id));
+        return {list.begin(), list.end()};
+    }
     Tree tree;
 };
 
@@ -99,20 +103,20 @@ TEST_F(KonselTree, DeleteRemovesTheSubtreeAndMoveReparents) {
     move.ActionType = ActionType::Move;
     tree.apply(move);
     EXPECT_EQ(at(7).parent, 5);
-    EXPECT_EQ(at(5).children, (std::vector<Id>{6, 7}));
-    EXPECT_EQ(at(3).children, (std::vector<Id>{4}));
+    EXPECT_EQ(kids(5), (std::vector<Id>{6, 7}));
+    EXPECT_EQ(kids(3), (std::vector<Id>{4}));
 
     tree.apply(record(ActionType::Delete, 4));
     EXPECT_EQ(tree.find(4), nullptr);
     EXPECT_EQ(tree.find(6), nullptr);
     EXPECT_EQ(tree.find(7), nullptr);
-    EXPECT_TRUE(at(3).children.empty());
+    EXPECT_TRUE(kids(3).empty());
 }
 
 TEST_F(KonselTree, ChildBeforeItsParentHangsUnderItWhenItComes) {
     tree.apply(add(WidgetType::Label, 9, 8, "early"));
     tree.apply(add(WidgetType::Box, 8, 3, "late"));
-    EXPECT_EQ(at(8).children, (std::vector<Id>{9}));
+    EXPECT_EQ(kids(8), (std::vector<Id>{9}));
     EXPECT_TRUE(at(9).attached);
 }
 
@@ -123,7 +127,7 @@ TEST_F(KonselTree, ALinkThatWouldCloseACycleIsRefused) {
     loop.ActionType = ActionType::Move;
     tree.apply(loop);
     EXPECT_FALSE(at(4).attached);
-    EXPECT_TRUE(at(3).children.empty());
+    EXPECT_TRUE(kids(3).empty());
 }
 
 TEST_F(KonselTree, NewWindowsComeToTheFrontAndHidingOneShowsTheLast) {

@@ -14,12 +14,12 @@ function(nocui_unit_test name)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST)
 endfunction()
 
-nocui_unit_test(nocui_mirror_test ${NOCUI_SRC}/mirror.cpp ${NOCUI_SRC}/name_index.cpp)
-nocui_unit_test(nocui_json_test ${NOCUI_SRC}/json.cpp ${NOCUI_SRC}/mirror.cpp ${NOCUI_SRC}/name_index.cpp)
+nocui_unit_test(nocui_mirror_test)
+nocui_unit_test(nocui_json_test ${NOCUI_SRC}/json.cpp)
 nocui_unit_test(nocui_commands_test
-  ${NOCUI_SRC}/commands.cpp ${NOCUI_SRC}/json.cpp ${NOCUI_SRC}/mirror.cpp ${NOCUI_SRC}/name_index.cpp)
+  ${NOCUI_SRC}/commands.cpp ${NOCUI_SRC}/json.cpp)
 nocui_unit_test(nocui_record_log_test
-  ${NOCUI_SRC}/record_log.cpp ${NOCUI_SRC}/json.cpp ${NOCUI_SRC}/mirror.cpp ${NOCUI_SRC}/name_index.cpp)
+  ${NOCUI_SRC}/record_log.cpp ${NOCUI_SRC}/json.cpp)
 nocui_unit_test(nocui_control_socket_test
   ${NOCUI_SRC}/control_socket.cpp)
 

@@ -95,8 +95,8 @@ TEST(Mirror, FlagRecordLeavesTheRootAlone) {
 }
 
 TEST(Mirror, EverySnapshotRecordTakesItsValues) {
-    for (const auto type : {ActionType::Add, ActionType::Set, ActionType::SetText, ActionType::AddText,
-                            ActionType::Show, ActionType::Margin, ActionType::Pad, ActionType::Move}) {
+    for (const auto type :
+         {ActionType::Add, ActionType::Set, ActionType::SetText, ActionType::AddText, ActionType::Move}) {
         Mirror m;
         m.apply(add(WidgetType::Textbox, 4, 0, "old"));
         Action rec{.ActionType = type,
@@ -126,6 +126,21 @@ TEST(Mirror, EverySnapshotRecordTakesItsValues) {
         EXPECT_EQ(n.AtH, 3) << name;
         EXPECT_TRUE(n.password) << name;
         EXPECT_TRUE(m.isPassword(4)) << name;
+    }
+}
+
+TEST(Mirror, StateRecordsSetTheirStateOnly) {
+    for (const auto type : {ActionType::Show, ActionType::Hide, ActionType::Enable, ActionType::Disable,
+                            ActionType::Margin, ActionType::Unmargin, ActionType::Pad, ActionType::Unpad}) {
+        Mirror m;
+        m.apply(add(WidgetType::Textbox, 4, 0, "old"));
+        // A bare record, as a test or an old library sends it: no kind, no values.
+        m.apply({.ActionType = type, .WidgetId = 4, .ParentId = 9, .S = "s"});
+        const nocui::Node& n = *m.find(4);
+        EXPECT_EQ(n.kind, WidgetType::Textbox) << gui::String(type);
+        EXPECT_EQ(n.name, "old") << gui::String(type);
+        EXPECT_EQ(n.parent, 0) << gui::String(type);
+        EXPECT_EQ(n.S, "") << gui::String(type);
     }
 }
 
@@ -352,7 +367,7 @@ TEST(Mirror, MatchesPlainListsOnRandomAddsMovesRenamesAndDeletes) {
                     rec.ActionType = ActionType::Delete;
                     break;
                 case 2:
-                    rec.ActionType = ActionType::SetText;  // moves and renames an existing node
+                    rec.ActionType = ActionType::Move;  // moves and renames an existing node
                     if (!ref.nodes.contains(id)) {
                         continue;
                     }

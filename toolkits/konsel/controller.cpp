@@ -49,7 +49,7 @@ bool Controller::logShown() const {
     }
     // The program shows and hides the pane through its "stdout" widget.
     if (const Widget* root = tree_.find(0)) {
-        for (const Id kid : root->children) {
+        for (const Id kid : tree_.children(*root)) {
             const Widget* k = tree_.find(kid);
             if (k != nullptr && k->kind == WidgetType::Stdout) {
                 return k->shown;

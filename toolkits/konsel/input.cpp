@@ -232,7 +232,7 @@ void Controller::findNext(int step) {
         if (matches(*w)) {
             found.push_back(w);
         }
-        for (const Id kid : w->children) {
+        for (const Id kid : tree_.children(*w)) {
             stack.push_back(kid);
         }
     }
@@ -406,7 +406,7 @@ bool Controller::tabKey(Widget& tab, Key k) {
         return true;
     }
     std::vector<Id> tabs;
-    for (const Id kid : win->children) {
+    for (const Id kid : tree_.children(*win)) {
         const Widget* t = tree_.find(kid);
         if (t != nullptr && t->kind == WidgetType::Tab && t->shown && t->enabled) {
             tabs.push_back(kid);
@@ -428,7 +428,7 @@ Widget* Controller::numberedTab(int n) {
     if (win == nullptr) {
         return nullptr;
     }
-    for (const Id kid : win->children) {
+    for (const Id kid : tree_.children(*win)) {
         Widget* t = tree_.find(kid);
         if (t != nullptr && t->kind == WidgetType::Tab && t->shown && t->enabled && --n == 0) {
             return t;

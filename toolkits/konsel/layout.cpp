@@ -71,7 +71,7 @@ public:
             s.w = std::max(s.w, inner);
         }
         s.w = std::min(s.w, std::max(inner, s.w));
-        for (const Id kid : w.children) {
+        for (const Id kid : tree_.children(w)) {
             if (Widget* k = tree_.find(kid)) {
                 k->relX += m;
                 k->relY += m;
@@ -92,7 +92,7 @@ public:
         if (depth > maxDepth || !isContainer(w.kind)) {
             return;
         }
-        for (const Id kid : w.children) {
+        for (const Id kid : tree_.children(w)) {
             Widget* k = tree_.find(kid);
             if (k != nullptr && laidOut(*k)) {
                 place(*k, x + k->relX, y + k->relY, live, depth + 1);
@@ -105,7 +105,7 @@ public:
 private:
     template <class F>
     void eachShown(Widget& w, F f) {
-        for (const Id kid : w.children) {
+        for (const Id kid : tree_.children(w)) {
             Widget* k = tree_.find(kid);
             if (k == nullptr) {
                 continue;
@@ -288,7 +288,7 @@ WindowLayout layoutWindow(Tree& tree, Widget& window, int width, int boxRows) {
     int x = 0;
     int rows = 1;
     bool anyTab = false;
-    for (const Id t : window.children) {
+    for (const Id t : tree.children(window)) {
         Widget* tab = tree.find(t);
         if (tab == nullptr || tab->kind != WidgetType::Tab) {
             continue;
@@ -314,7 +314,7 @@ WindowLayout layoutWindow(Tree& tree, Widget& window, int width, int boxRows) {
     int y = 0;
     bool tabsDone = false;
     const Id shown = tree.shownTab(window);
-    for (const Id kid : window.children) {
+    for (const Id kid : tree.children(window)) {
         Widget* k = tree.find(kid);
         if (k == nullptr) {
             continue;

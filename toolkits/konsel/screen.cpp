@@ -63,7 +63,7 @@ void Controller::drawContent(Canvas& c) {
     const int rows = contentRows();
     c.clip(0, top, width_, rows);
     bool tabsDone = false;
-    for (const Id kid : win->children) {
+    for (const Id kid : tree_.children(*win)) {
         const Widget* k = tree_.find(kid);
         if (k == nullptr) {
             continue;
@@ -79,7 +79,7 @@ void Controller::drawContent(Canvas& c) {
         const Id shown = tree_.shownTab(*win);
         const int barBottom = contentTop() - 1;
         c.clip(0, 1, width_, layout_.barRows);
-        for (const Id t : win->children) {
+        for (const Id t : tree_.children(*win)) {
             const Widget* tab = tree_.find(t);
             if (tab == nullptr || tab->kind != WidgetType::Tab || !tab->shown) {
                 continue;
@@ -133,7 +133,7 @@ void Controller::drawNode(Canvas& c, const Widget& w, bool enabled, int depth) {
         c.frame(r.x, r.y, r.w, r.h, attr);
         c.text(r.x + 2, r.y, fitWidth(" " + w.text + " ", std::max(0, r.w - 4)), attr | Bold);
     }
-    for (const Id kid : w.children) {
+    for (const Id kid : tree_.children(w)) {
         if (const Widget* k = tree_.find(kid)) {
             drawNode(c, *k, live, depth + 1);
         }
@@ -162,7 +162,7 @@ void Controller::drawGridMarks(Canvas& c, const Widget& grid, Rect r, bool live)
     if (scrolledPast) {
         c.fill(r.x, top, r.w, 1);
     }
-    for (const Id kid : grid.children) {
+    for (const Id kid : tree_.children(grid)) {
         const Widget* k = tree_.find(kid);
         if (k == nullptr || !k->shown || std::max<std::int64_t>(1, k->AtH) != grid.headerRow) {
             continue;
@@ -256,7 +256,7 @@ std::string Controller::focusText() {
     const Widget* grid = tree_.find(w->parent);
     if (grid != nullptr && grid->kind == WidgetType::Grid) {
         // A value of the focused row cut on screen is shown whole here.
-        for (const Id kid : grid->children) {
+        for (const Id kid : tree_.children(*grid)) {
             const Widget* k = tree_.find(kid);
             if (k != nullptr && k->kind == WidgetType::Label && k->AtH == w->AtH && k->shown &&
                 textWidth(k->text) > k->box.w && k->box.w > 0) {
@@ -275,7 +275,7 @@ std::string Controller::focusText() {
             break;
         default:
             if (grid != nullptr && grid->kind == WidgetType::Grid) {
-                for (const Id kid : grid->children) {
+                for (const Id kid : tree_.children(*grid)) {
                     const Widget* k = tree_.find(kid);
                     if (k != nullptr && k->kind == WidgetType::Label && k->AtH == w->AtH &&
                         k->AtW == w->AtW - 1) {

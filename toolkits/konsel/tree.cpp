@@ -1,6 +1,7 @@
 #include "tree.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include "gui/toolkit/mask.hpp"
 
@@ -8,8 +9,6 @@ namespace konsel {
 
 using gui::ActionType;
 using gui::WidgetType;
-
-bool hasChoices(WidgetType kind) { return kind == WidgetType::Dropdown || kind == WidgetType::Combobox; }
 
 bool isContainer(WidgetType kind) {
     switch (kind) {
@@ -29,28 +28,85 @@ bool isContainer(WidgetType kind) {
     }
 }
 
+namespace {
+// Records that carry no value of their own for a drop-down: what was picked
+// on screen stays picked. (The library also stores an added choice as the
+// node's value, which is not what the user chose.)
+bool keepsChoice(ActionType t) {
+    return t != ActionType::Add && t != ActionType::Set && t != ActionType::SetText;
+}
+
+// A re-announced drop-down's value equal to its newest choice is the
+// library's record of the addition, not a pick.
+void addedNotPicked(Widget& w, const gui::Action& rec) {
+    if (hasChoices(w.kind) && w.S == rec.Text && rec.Text != rec.Name) {
+        w.S.clear();
+        w.cursor = 0;
+    }
+}
+}  // namespace
+
+void Tree::Hooks::created(Widget& w, const gui::Action& rec) {
+    w.cursor = w.S.size();
+    addedNotPicked(w, rec);
+    if (w.kind == WidgetType::Window) {
+        tree->windowOrder_.push_back(w.id);
+        tree->current_ = w.id;  // a new window comes to the front
+    }
+}
+
+void Tree::Hooks::changing(Widget& w, const gui::Action& rec) {
+    keepChoice = hasChoices(w.kind) && keepsChoice(rec.ActionType);
+    newValue = !keepChoice && w.S != rec.S;
+    if (keepChoice) {
+        chosen = std::move(w.S);
+        chosenCursor = w.cursor;
+    }
+}
+
+void Tree::Hooks::changed(Widget& w, const gui::Action& rec) {
+    if (keepChoice) {
+        w.S = std::move(chosen);
+        w.cursor = chosenCursor;
+    } else if (newValue) {
+        w.cursor = w.S.size();
+        w.lineScroll = 0;  // a new text (an answer) opens at its top
+    }
+    if (rec.ActionType == ActionType::Add) {
+        addedNotPicked(w, rec);
+    }
+}
+
+void Tree::Hooks::deleting(Widget& w) {
+    if (w.kind == WidgetType::Window) {
+        std::erase(tree->windowOrder_, w.id);
+    }
+}
+
+void Tree::Hooks::refused(Widget& /*w*/, const std::string& line) { tree->refusal_ = "konsel " + line; }
+
 Applied Tree::apply(const gui::Action& rec) {
-    // Flag records name a debug switch, not a widget.
-    if (rec.WidgetType == WidgetType::Flag && rec.ActionType != ActionType::Add) {
+    if (gui::isFlagRecord(rec)) {
         return {};
     }
+    refusal_.reset();
     switch (rec.ActionType) {
         case ActionType::InitToolkit:
-            // A replay of the whole tree follows.
-            nodes_.clear();
-            orphans_.clear();
+            nodes_.apply(rec);
             windowOrder_.clear();
             current_ = 0;
-            closed_ = false;
             return {true, true, {}};
         case ActionType::CloseToolkit:
-            closed_ = true;
+            nodes_.apply(rec);
             return {};
         case ActionType::Add:
-            add(rec);
-            return {true, true, {}};
+            nodes_.apply(rec);
+            return {true, true, std::move(refusal_)};
         case ActionType::Delete:
-            remove(rec.WidgetId);
+            nodes_.apply(rec);
+            if (current_ != 0 && find(current_) == nullptr) {
+                pickWindowAfter(current_);
+            }
             return {true, true, {}};
         case ActionType::Dump: {
             const Widget* w = find(rec.WidgetId);
@@ -68,195 +124,16 @@ Applied Tree::apply(const gui::Action& rec) {
         default:
             break;
     }
-    Widget* w = find(rec.WidgetId);
+    Widget* w = nodes_.apply(rec);
     if (w == nullptr) {
         return {};
     }
-    switch (rec.ActionType) {
-        case ActionType::Show:
-            w->shown = true;
-            if (w->kind == WidgetType::Window) {
-                current_ = w->id;
-            }
-            break;
-        case ActionType::Hide:
-            w->shown = false;
-            if (w->id == current_) {
-                pickWindowAfter(w->id);
-            }
-            break;
-        case ActionType::Enable:
-            w->enabled = true;
-            break;
-        case ActionType::Disable:
-            w->enabled = false;
-            break;
-        case ActionType::Margin:
-            w->margin = true;
-            break;
-        case ActionType::Unmargin:
-            w->margin = false;
-            break;
-        case ActionType::Pad:
-            // Expand() arrives as a Pad carrying Expand.
-            (rec.Expand ? w->expand : w->pad) = true;
-            break;
-        case ActionType::Unpad:
-            w->pad = false;
-            w->expand = false;
-            break;
-        case ActionType::AddText:
-            if (hasChoices(w->kind)) {
-                // Offered, not picked: the library also stores the new choice
-                // as the node's value, which is not what the user chose.
-                const std::string chosen = w->S;
-                const std::size_t cursor = w->cursor;
-                update(*w, rec);
-                w->S = chosen;
-                w->cursor = cursor;
-                w->choices.push_back(rec.Text.empty() ? rec.S : rec.Text);
-            } else {
-                update(*w, rec);
-            }
-            break;
-        case ActionType::Move:
-        case ActionType::Set:
-        case ActionType::SetText:
-        case ActionType::Append:
-        default:
-            update(*w, rec);
-            break;
+    if (rec.ActionType == ActionType::Show && w->kind == WidgetType::Window) {
+        current_ = w->id;
+    } else if (rec.ActionType == ActionType::Hide && w->id == current_) {
+        pickWindowAfter(w->id);
     }
-    return {true, true, {}};
-}
-
-void Tree::add(const gui::Action& rec) {
-    auto [it, created] = nodes_.try_emplace(rec.WidgetId);
-    Widget& w = it->second;
-    if (created) {
-        w.id = rec.WidgetId;
-        w.parent = rec.ParentId;
-        w.kind = rec.WidgetType;
-        attach(w);
-        // Children that came before this node hang under it now.
-        if (const auto o = orphans_.find(w.id); o != orphans_.end()) {
-            const std::vector<Id> kids = std::move(o->second);
-            orphans_.erase(o);
-            for (const Id kid : kids) {
-                if (Widget* k = find(kid)) {
-                    attach(*k);
-                }
-            }
-        }
-        if (rec.WidgetType == WidgetType::Window) {
-            windowOrder_.push_back(w.id);
-            current_ = w.id;  // a new window comes to the front
-        }
-    }
-    update(w, rec);
-    // A replayed drop-down carries only its last choice, in S (and in Text
-    // once a choice was added); a value equal to that last choice is the
-    // library's record of the addition, not a pick.
-    if (hasChoices(w.kind) && !w.S.empty() &&
-        std::find(w.choices.begin(), w.choices.end(), w.S) == w.choices.end()) {
-        w.choices.push_back(w.S);
-    }
-    if (hasChoices(w.kind) && w.S == rec.Text && rec.Text != rec.Name) {
-        w.S.clear();
-        w.cursor = 0;
-    }
-}
-
-void Tree::update(Widget& w, const gui::Action& rec) {
-    w.kind = rec.WidgetType;
-    w.name = rec.Name;
-    w.text = rec.Text;
-    if (w.S != rec.S) {
-        w.S = rec.S;
-        w.cursor = w.S.size();
-        w.lineScroll = 0;  // a new text (an answer) opens at its top
-    }
-    w.B = rec.B;
-    w.I = rec.I;
-    w.X = rec.X;
-    w.Y = rec.Y;
-    w.AtW = rec.AtW;
-    w.AtH = rec.AtH;
-    w.password = rec.Password;
-    if (rec.ParentId != w.parent) {
-        detach(w);
-        w.parent = rec.ParentId;
-        attach(w);
-    }
-}
-
-void Tree::attach(Widget& w) {
-    if (w.parent == w.id) {
-        return;
-    }
-    // Refuse a link that would make the node its own ancestor.
-    for (Id cur = w.parent;;) {
-        if (cur == w.id) {
-            return;
-        }
-        const Widget* p = find(cur);
-        if (p == nullptr) {
-            if (cur == w.parent) {
-                orphans_[w.parent].push_back(w.id);
-                return;
-            }
-            break;
-        }
-        if (!p->attached || p->parent == p->id) {
-            break;
-        }
-        cur = p->parent;
-    }
-    find(w.parent)->children.push_back(w.id);
-    w.attached = true;
-}
-
-void Tree::detach(Widget& w) {
-    if (!w.attached) {
-        if (const auto o = orphans_.find(w.parent); o != orphans_.end()) {
-            std::erase(o->second, w.id);
-        }
-        return;
-    }
-    w.attached = false;
-    if (Widget* p = find(w.parent)) {
-        std::erase(p->children, w.id);
-    }
-}
-
-void Tree::remove(Id id) {
-    Widget* w = find(id);
-    if (w == nullptr) {
-        return;
-    }
-    detach(*w);
-    std::vector<Id> pending{id};
-    while (!pending.empty()) {
-        const Id cur = pending.back();
-        pending.pop_back();
-        const auto it = nodes_.find(cur);
-        if (it == nodes_.end()) {
-            continue;
-        }
-        pending.insert(pending.end(), it->second.children.begin(), it->second.children.end());
-        if (it->second.kind == WidgetType::Window) {
-            std::erase(windowOrder_, cur);
-        }
-        nodes_.erase(it);
-        if (cur == current_) {
-            pickWindowAfter(cur);
-        }
-    }
-}
-
-bool Tree::isWindow(Id id) const {
-    const Widget* w = find(id);
-    return w != nullptr && w->kind == WidgetType::Window;
+    return {true, true, std::move(refusal_)};
 }
 
 void Tree::pickWindowAfter(Id gone) {
@@ -269,16 +146,6 @@ void Tree::pickWindowAfter(Id gone) {
     if (shown != windowOrder_.rend()) {
         current_ = *shown;
     }
-}
-
-Widget* Tree::find(Id id) {
-    const auto it = nodes_.find(id);
-    return it == nodes_.end() ? nullptr : &it->second;
-}
-
-const Widget* Tree::find(Id id) const {
-    const auto it = nodes_.find(id);
-    return it == nodes_.end() ? nullptr : &it->second;
 }
 
 std::vector<Id> Tree::windows() const {
@@ -312,7 +179,7 @@ void Tree::closeWindow(Id id) {
 
 Id Tree::shownTab(const Widget& window) const {
     Id first = 0;
-    for (const Id kid : window.children) {
+    for (const Id kid : children(window)) {
         const Widget* k = find(kid);
         if (k == nullptr || k->kind != WidgetType::Tab || !k->shown) {
             continue;

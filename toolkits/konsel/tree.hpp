@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "gui/toolkit/mirror.hpp"
 #include "gui/toolkit/widget.hpp"
 
 namespace konsel {
@@ -21,30 +21,9 @@ struct Rect {
     bool meetsRows(int top, int bottom) const { return y < bottom && y + h > top; }
 };
 
-struct Widget {
-    Id id = 0;
-    Id parent = 0;
-    gui::WidgetType kind = gui::WidgetType::Unknown;
-    std::string name;
-    std::string text;
-    std::string S;
-    bool B = false;
-    std::int64_t I = 0;
-    std::int64_t X = 0;
-    std::int64_t Y = 0;
-    std::int64_t AtW = 0;
-    std::int64_t AtH = 0;
-    bool password = false;
-    bool enabled = true;
-    bool shown = true;
-    bool margin = false;
-    bool pad = false;
-    bool expand = false;
-    std::vector<std::string> choices;  // Dropdown and Combobox
-    std::vector<Id> children;          // in the order they were attached
-    bool attached = false;
-
-    // Screen state, never sent back unless the user changes a value.
+// konsel's own state on each node: the screen's, never sent back unless the
+// user changes a value.
+struct WidgetView {
     std::size_t cursor = 0;       // byte offset into S while editing
     int lineScroll = 0;           // first line shown of a multi-line text box
     Id currentTab = 0;            // Window: the tab shown (0: the first)
@@ -56,6 +35,8 @@ struct Widget {
     int relX = 0, relY = 0;       // place inside the parent, set by measuring
 };
 
+using Widget = gui::MirrorNode<WidgetView>;
+
 // What a record did, for the UI to act on.
 struct Applied {
     bool layout = false;             // sizes or places may have changed
@@ -64,13 +45,37 @@ struct Applied {
 };
 
 class Tree {
+    // What konsel keeps beside the mirror's own fields, in step with it.
+    struct Hooks : gui::NoHooks {
+        Tree* tree;
+        // For the record being applied: the chosen value a drop-down keeps,
+        // and whether a new value moves the cursor.
+        bool keepChoice = false;
+        bool newValue = false;
+        std::string chosen;
+        std::size_t chosenCursor = 0;
+        void created(Widget& w, const gui::Action& rec);
+        void changing(Widget& w, const gui::Action& rec);
+        void changed(Widget& w, const gui::Action& rec);
+        void deleting(Widget& w);
+        void refused(Widget& w, const std::string& line);
+    };
+    using Nodes = gui::Mirror<WidgetView, Hooks>;
+
 public:
+    Tree() : hooks_{.tree = this}, nodes_(hooks_) {}
+    Tree(const Tree&) = delete;
+    Tree& operator=(const Tree&) = delete;
+
     Applied apply(const gui::Action& rec);
 
-    Widget* find(Id id);
-    const Widget* find(Id id) const;
+    Widget* find(Id id) { return nodes_.find(id); }
+    const Widget* find(Id id) const { return nodes_.find(id); }
+    // The widgets attached under w, in the order they came.
+    Nodes::Children children(const Widget& w) const { return nodes_.children(w); }
     std::size_t size() const { return nodes_.size(); }
-    bool closed() const { return closed_; }
+    bool closed() const { return nodes_.closed(); }
+    const Nodes& mirror() const { return nodes_; }
 
     // Windows the user can switch to, in creation order; hidden ones left out.
     std::vector<Id> windows() const;
@@ -86,23 +91,16 @@ public:
     std::string describe(const Widget& w) const;
 
 private:
-    void add(const gui::Action& rec);
-    void update(Widget& w, const gui::Action& rec);
-    void attach(Widget& w);
-    void detach(Widget& w);
-    void remove(Id id);
     void pickWindowAfter(Id gone);
-    bool isWindow(Id id) const;
 
-    std::unordered_map<Id, Widget> nodes_;
-    // Children waiting for a parent that has not arrived yet.
-    std::unordered_map<Id, std::vector<Id>> orphans_;
+    Hooks hooks_;  // before nodes_, which calls it
+    Nodes nodes_;
     std::vector<Id> windowOrder_;
     Id current_ = 0;
-    bool closed_ = false;
+    std::optional<std::string> refusal_;  // the line of a parent link refused by this record
 };
 
-bool hasChoices(gui::WidgetType kind);
+using gui::hasChoices;
 bool isContainer(gui::WidgetType kind);
 
 }  // namespace konsel

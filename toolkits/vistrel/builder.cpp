@@ -45,7 +45,7 @@ bool topLevel(WidgetType k) { return k == WidgetType::Window || k == WidgetType:
 }  // namespace
 
 Builder::Builder(EventSink* events, std::function<void(const std::string&)> logLine)
-    : logLine_(std::move(logLine)) {
+    : logLine_(std::move(logLine)), hooks_{.b = this}, entries_(hooks_) {
     ctx_.events = events;
     ctx_.openDebug = [this] {
         gui::Action ev;
@@ -69,10 +69,16 @@ Builder::Builder(EventSink* events, std::function<void(const std::string&)> logL
 
 Builder::~Builder() {
     // Only tests end a builder; the plug-in's lives as long as the process.
-    for (const auto& [id, e] : entries_) {
-        if (e->kind == WidgetType::Window) {
-            delete e->widget;
+    // Windows, and widgets never placed (their parent never came), are
+    // top-level; the rest go with them.
+    std::vector<QWidget*> tops;
+    for (const auto& [id, e] : entries_.nodes()) {
+        if (e.widget != nullptr && e.widget != log_ && e.widget->parentWidget() == nullptr) {
+            tops.push_back(e.widget);
         }
+    }
+    for (QWidget* w : tops) {
+        delete w;
     }
     delete log_;
 }
@@ -97,9 +103,7 @@ void Builder::apply(const gui::Action& rec) {
              << String(rec.WidgetType) << " " << rec.Name;
         logLine_(line.str());
     }
-    // Flag records name a debug switch, not a widget; the tree's own "flag"
-    // node arrives as an Add like any other.
-    if (rec.WidgetType == WidgetType::Flag && rec.ActionType != ActionType::Add) {
+    if (gui::isFlagRecord(rec)) {
         if (rec.ActionType == ActionType::Set && rec.S == "Toolkit") {
             traceRecords_ = rec.B;
         }
@@ -108,183 +112,169 @@ void Builder::apply(const gui::Action& rec) {
     switch (rec.ActionType) {
         case ActionType::InitToolkit:
             reset();
+            entries_.apply(rec);
             return;
         case ActionType::CloseToolkit:
             closeAll();
-            return;
-        case ActionType::Add:
-            add(rec);
+            entries_.apply(rec);
             return;
         case ActionType::Delete:
-            remove(rec.WidgetId);
+            remove(rec);
             return;
         case ActionType::Dump:
             dump(rec.WidgetId);
             return;
         default:
-            change(rec);
+            entries_.apply(rec);
             return;
     }
 }
 
-Entry* Builder::lookup(std::int64_t id) {
-    const auto it = entries_.find(id);
-    return it == entries_.end() ? nullptr : it->second.get();
-}
+Entry* Builder::lookup(std::int64_t id) { return entries_.find(id); }
 
-const Entry* Builder::find(std::int64_t id) const {
-    const auto it = entries_.find(id);
-    return it == entries_.end() ? nullptr : it->second.get();
-}
+const Entry* Builder::find(std::int64_t id) const { return entries_.find(id); }
 
 QWidget* Builder::widget(std::int64_t id) const {
     const Entry* e = find(id);
     return e == nullptr ? nullptr : e->widget;
 }
 
-void Builder::add(const gui::Action& rec) {
-    if (Entry* e = lookup(rec.WidgetId)) {
-        // The library re-announces a node with a new value (a drop-down's
-        // new choice), or a replay repeats one.
-        e->password = rec.Password;
-        changeWidget(*e, rec, Change::Add);
-        gridTextChanged(*e);
-        if (rec.WidgetType != WidgetType::Root && rec.ParentId != e->parent) {
-            move(*e, rec);
-        }
-        return;
-    }
-    auto owned = std::make_unique<Entry>();
-    Entry& e = *owned;
-    e.id = rec.WidgetId;
-    e.kind = rec.WidgetType;
-    e.parent = rec.WidgetType == WidgetType::Root ? -1 : rec.ParentId;
-    e.name = rec.Name;
-    e.password = rec.Password;
-    entries_.emplace(e.id, std::move(owned));
+void Builder::Hooks::created(Entry& e, const gui::Action& rec) {
     if (rec.WidgetType == WidgetType::Stdout) {
-        e.widget = log_;
+        e.widget = b->log_;
     } else {
-        makeWidget(e, rec, ctx_);
-    }
-    if (e.parent >= 0) {
-        attach(e, rec);
+        makeWidget(e, rec, b->ctx_);
     }
     if (e.kind == WidgetType::Window) {
-        windows_.insert(e.id);
-        scheduleFirstShow(e.id);
+        b->windows_.insert(e.id);
+        b->scheduleFirstShow(e.id);
     }
 }
 
-void Builder::attach(Entry& e, const gui::Action& rec) {
-    Entry* parent = lookup(e.parent);
-    if (parent == nullptr) {
-        logLine_("vistrel Add() no parent " + std::to_string(e.parent) + " for widget " +
-                 std::to_string(e.id) + " " + e.name);
+void Builder::Hooks::attached(Entry& child, Entry& parent) { b->place(child, parent); }
+
+void Builder::Hooks::detached(Entry& child, std::int64_t /*parent*/) {
+    if (!topLevel(child.kind)) {
+        unplace(child);
+    }
+}
+
+void Builder::Hooks::changed(Entry& e, const gui::Action& rec) { b->change(e, rec); }
+
+void Builder::Hooks::deleting(Entry& e) {
+    b->windows_.erase(e.id);
+    b->unshown_.erase(e.id);  // the id may come back as another kind of widget
+    // The deleted node's widget takes its descendants' widgets with it;
+    // windows below it, and widgets still waiting for their parent, are
+    // top-level widgets of their own.
+    QWidget* w = e.widget;
+    if (e.id == b->deleting_) {
+        b->deletingWidget_ = w;
+    } else if (w == nullptr || (b->deletingWidget_ != nullptr && b->deletingWidget_->isAncestorOf(w))) {
         return;
     }
-    parent->children.push_back(e.id);
-    if (topLevel(e.kind)) {
+    // Also a widget placed in a container above its parent (see place).
+    if (w != nullptr && w != b->log_) {
+        w->hide();
+        w->deleteLater();
+    }
+}
+
+void Builder::Hooks::refused(Entry& /*e*/, const std::string& line) { b->logLine_("vistrel Add() " + line); }
+
+void Builder::place(Entry& child, Entry& parent) {
+    if (topLevel(child.kind)) {
         return;
     }
     // A parent that holds no widgets (a label, say) lends its place to the
     // nearest container above it.
-    for (Entry* holder = parent; holder != nullptr; holder = lookup(holder->parent)) {
-        if (place(*holder, e, rec.AtW, rec.AtH)) {
+    for (Entry* holder = &parent; holder != nullptr;) {
+        if (vistrel::place(*holder, child, child.AtW, child.AtH)) {
+            // Taken out of a place, a widget was hidden; placed again, it
+            // shows unless its node is hidden.
+            const QWidget* w = child.widget;
+            if (child.shown && w != nullptr && w->testAttribute(Qt::WA_WState_ExplicitShowHide) &&
+                w->isHidden()) {
+                setShown(child, true);
+            }
             return;
         }
-        if (holder->parent < 0) {
+        if (entries_.topLevel(*holder)) {
             break;
         }
+        holder = lookup(holder->parent);
     }
-    if (e.widget != nullptr) {
-        logLine_("vistrel Add() nowhere to show widget " + std::to_string(e.id) + " " + e.name);
-    }
-}
-
-void Builder::detach(Entry& e) {
-    if (Entry* parent = lookup(e.parent)) {
-        auto& kids = parent->children;
-        std::erase(kids, e.id);
-    }
-    if (!topLevel(e.kind)) {
-        unplace(e);
+    if (child.widget != nullptr) {
+        logLine_("vistrel Add() nowhere to show widget " + std::to_string(child.id) + " " + child.name);
     }
 }
 
-void Builder::move(Entry& e, const gui::Action& rec) {
-    detach(e);
-    e.parent = rec.ParentId;
-    attach(e, rec);
-}
-
-void Builder::change(const gui::Action& rec) {
-    Entry* e = lookup(rec.WidgetId);
-    if (e == nullptr) {
-        return;
-    }
+void Builder::change(Entry& e, const gui::Action& rec) {
     switch (rec.ActionType) {
+        case ActionType::Add:
+            // The library re-announces a node with a new value (a drop-down's
+            // new choice), or a replay repeats one.
+            changeWidget(e, rec, Change::Add);
+            gridTextChanged(e);
+            return;
         case ActionType::Set:
-            changeWidget(*e, rec, Change::Set);
-            gridTextChanged(*e);
+            changeWidget(e, rec, Change::Set);
+            gridTextChanged(e);
             return;
         case ActionType::SetText:
-            changeWidget(*e, rec, Change::SetText);
-            gridTextChanged(*e);
+            changeWidget(e, rec, Change::SetText);
+            gridTextChanged(e);
             return;
         case ActionType::AddText:
-            changeWidget(*e, rec, Change::AddText);
+            changeWidget(e, rec, Change::AddText);
             return;
         case ActionType::Show:
-            if (topLevel(e->kind)) {
-                e->hiddenByRecord = false;
-                showWindow(*e);
+            if (topLevel(e.kind)) {
+                e.hiddenByRecord = false;
+                showWindow(e);
             } else {
-                setShown(*e, true);
+                setShown(e, true);
             }
             return;
         case ActionType::Hide:
-            if (topLevel(e->kind)) {
-                e->hiddenByRecord = true;
-                if (e->widget != nullptr) {
-                    e->widget->hide();
+            if (topLevel(e.kind)) {
+                e.hiddenByRecord = true;
+                if (e.widget != nullptr) {
+                    e.widget->hide();
                 }
             } else {
-                setShown(*e, false);
+                setShown(e, false);
             }
             return;
         case ActionType::Enable:
         case ActionType::Disable:
-            if (e->widget != nullptr) {
-                e->widget->setEnabled(rec.ActionType == ActionType::Enable);
+            if (e.widget != nullptr) {
+                e.widget->setEnabled(rec.ActionType == ActionType::Enable);
             }
             return;
         case ActionType::Margin:
         case ActionType::Unmargin:
-            if (e->widget != nullptr) {
-                setMargins(*e, rec.ActionType == ActionType::Margin);
+            if (e.widget != nullptr) {
+                setMargins(e, rec.ActionType == ActionType::Margin);
             }
             return;
         case ActionType::Pad:
-            if (e->widget == nullptr) {
+            if (e.widget == nullptr) {
                 return;
             }
             if (rec.Expand) {
-                setExpand(*e);
+                setExpand(e);
             } else {
-                setPadding(*e, true);
+                setPadding(e, true);
             }
             return;
         case ActionType::Unpad:
-            if (e->widget != nullptr) {
-                setPadding(*e, false);
+            if (e.widget != nullptr) {
+                setPadding(e, false);
             }
             return;
-        case ActionType::Move:
-            move(*e, rec);
-            return;
         default:
-            return;  // kinds that travel the other way, or carry nothing for a view
+            return;  // a Move is the mirror's detach and attach; the rest carry nothing for a view
     }
 }
 
@@ -299,54 +289,32 @@ void Builder::gridTextChanged(const Entry& e) {
     }
 }
 
-void Builder::remove(std::int64_t id) {
-    Entry* e = lookup(id);
-    if (e == nullptr || e->kind == WidgetType::Root) {
-        return;
-    }
-    detach(*e);
-    // The widget takes its descendants' widgets with it; their entries go too.
-    std::vector<std::int64_t> gone{id};
-    for (std::size_t i = 0; i < gone.size(); ++i) {
-        if (Entry* d = lookup(gone[i])) {
-            gone.insert(gone.end(), d->children.begin(), d->children.end());
-        }
-    }
-    QWidget* w = e->widget;
-    for (const std::int64_t g : gone) {
-        Entry* d = lookup(g);
-        // Windows below the deleted node are top-level widgets of their own.
-        if (d != nullptr && g != id && d->kind == WidgetType::Window && d->widget != nullptr) {
-            d->widget->hide();
-            d->widget->deleteLater();
-        }
-        entries_.erase(g);
-        windows_.erase(g);
-    }
-    if (w != nullptr && w != log_) {
-        w->hide();
-        w->deleteLater();
-    }
+void Builder::remove(const gui::Action& rec) {
+    deleting_ = rec.WidgetId;
+    deletingWidget_ = nullptr;
+    entries_.apply(rec);
+    deleting_ = 0;
+    deletingWidget_ = nullptr;
 }
 
 void Builder::reset() {
     closed_ = false;
-    for (const auto& [id, e] : entries_) {
-        if (e->kind == WidgetType::Window && e->widget != nullptr) {
-            e->widget->hide();
-            e->widget->deleteLater();
+    for (const auto& [id, e] : entries_.nodes()) {
+        if (e.widget != nullptr && e.widget != log_ && e.widget->parentWidget() == nullptr) {
+            e.widget->hide();
+            e.widget->deleteLater();
         }
     }
     log_->hide();
-    entries_.clear();
     windows_.clear();
+    unshown_.clear();
 }
 
 void Builder::closeAll() {
     closed_ = true;
-    for (const auto& [id, e] : entries_) {
-        if (e->kind == WidgetType::Window && e->widget != nullptr) {
-            e->widget->hide();
+    for (const auto& [id, e] : entries_.nodes()) {
+        if (e.kind == WidgetType::Window && e.widget != nullptr) {
+            e.widget->hide();
         }
     }
     log_->hide();
@@ -395,10 +363,10 @@ void Builder::dump(std::int64_t id) {
         logLine_("vistrel Dump() id = " + std::to_string(id) + " not shown by this toolkit");
         return;
     }
-    logLine_(describe(*e));
+    logLine_(describe(*e, childCount(*e)));
 }
 
-std::string describe(const Entry& e) {
+std::string describe(const Entry& e, std::size_t children) {
     std::ostringstream out;
     out << "vistrel Dump() id = " << e.id << " kind = " << String(e.kind) << " name = " << e.name;
     QWidget* w = e.widget;
@@ -407,7 +375,7 @@ std::string describe(const Entry& e) {
         return out.str();
     }
     out << " widget = " << w->metaObject()->className() << " shown = " << (w->isVisible() ? "true" : "false")
-        << " enabled = " << (w->isEnabled() ? "true" : "false") << " children = " << e.children.size();
+        << " enabled = " << (w->isEnabled() ? "true" : "false") << " children = " << children;
     std::string value;
     bool hasValue = true;
     if (auto* line = qobject_cast<QLineEdit*>(w)) {

@@ -8,7 +8,6 @@
 #include <QTimer>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -26,6 +25,19 @@ namespace vistrel {
 class LogView;
 
 class Builder : public QObject {
+    // The Qt widgets kept in step with the mirror's nodes.
+    struct Hooks : gui::NoHooks {
+        static constexpr bool placesWaitingChildren = true;
+        Builder* b;
+        void created(Entry& e, const gui::Action& rec);
+        void attached(Entry& child, Entry& parent);
+        void detached(Entry& child, std::int64_t parent);
+        void changed(Entry& e, const gui::Action& rec);
+        void deleting(Entry& e);
+        void refused(Entry& e, const std::string& line);
+    };
+    using Entries = gui::Mirror<EntryView, Hooks>;
+
 public:
     // events: where user events go. logLine: where Dump and the record trace
     // write their lines (standard error in the plug-in).
@@ -42,7 +54,10 @@ public:
     const Entry* find(std::int64_t id) const;
     QWidget* widget(std::int64_t id) const;
     // Every entry, for the geometry file.
-    const std::unordered_map<std::int64_t, std::unique_ptr<Entry>>& entries() const { return entries_; }
+    const std::unordered_map<std::int64_t, Entry>& entries() const { return entries_.nodes(); }
+    const Entries& mirror() const { return entries_; }
+    // How many entries are attached under e.
+    std::size_t childCount(const Entry& e) const { return entries_.children(e).size(); }
 
     LogView* logView() const { return log_; }
     // [gui-thread] Text written to standard error, for the log view.
@@ -55,12 +70,9 @@ public:
     void setSettleMs(int ms) { settleMs_ = ms; }
 
 private:
-    void add(const gui::Action& rec);
-    void change(const gui::Action& rec);
-    void remove(std::int64_t id);
-    void move(Entry& e, const gui::Action& rec);
-    void attach(Entry& e, const gui::Action& rec);
-    void detach(Entry& e);
+    void change(Entry& e, const gui::Action& rec);
+    void remove(const gui::Action& rec);
+    void place(Entry& child, Entry& parent);
     void dump(std::int64_t id);
     // A label in a grid has new text: the grid's columns may size anew.
     void gridTextChanged(const Entry& e);
@@ -73,7 +85,10 @@ private:
 
     Context ctx_;
     std::function<void(const std::string&)> logLine_;
-    std::unordered_map<std::int64_t, std::unique_ptr<Entry>> entries_;
+    Hooks hooks_;  // before entries_, which calls it
+    Entries entries_;
+    std::int64_t deleting_ = 0;                 // the id a Delete names, while it is applied
+    QWidget* deletingWidget_ = nullptr;         // and its widget
     std::unordered_set<std::int64_t> windows_;  // the ids of Window entries
     LogView* log_;                              // never deleted; the Stdout node's widget
     bool closed_ = false;
@@ -85,8 +100,8 @@ private:
     int settleMs_ = 150;
 };
 
-// The plug-in's one-line description of a widget, as Dump logs it. A
-// password entry's value shows only masked.
-std::string describe(const Entry& e);
+// The plug-in's one-line description of a widget with its number of
+// children, as Dump logs it. A password entry's value shows only masked.
+std::string describe(const Entry& e, std::size_t children);
 
 }  // namespace vistrel

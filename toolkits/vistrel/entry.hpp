@@ -1,11 +1,10 @@
 // What vistrel keeps for each widget of the library's tree. Owned by the
-// Builder and touched only on the GUI thread.
+// Builder's mirror and touched only on the GUI thread.
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
+#include "gui/toolkit/mirror.hpp"
 #include "gui/toolkit/widget.hpp"
 
 class QWidget;
@@ -20,14 +19,8 @@ class GridColumns;
 
 namespace vistrel {
 
-struct Entry {
-    std::int64_t id = 0;
-    gui::WidgetType kind = gui::WidgetType::Unknown;
-    std::int64_t parent = -1;  // -1 for the root and until placed
-    std::string name;
-    bool password = false;
-    std::vector<std::int64_t> children;
-
+// vistrel's own state on each node of the mirror.
+struct EntryView {
     // The widget that sits in the parent (a top-level window for Window and
     // Stdout); null for the root and the flag node.
     QWidget* widget = nullptr;
@@ -50,6 +43,8 @@ struct Entry {
     bool shownOnce = false;
     bool hiddenByRecord = false;
 };
+
+using Entry = gui::MirrorNode<EntryView>;
 
 // Kinds whose children vistrel lays out inside them.
 inline bool isContainer(gui::WidgetType k) {

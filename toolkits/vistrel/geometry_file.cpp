@@ -21,7 +21,7 @@ std::string geometryText(const Builder& builder) {
     // Sorted by id, so an unchanged screen gives the same text.
     std::map<std::int64_t, const Entry*> sorted;
     for (const auto& [id, e] : builder.entries()) {
-        sorted.emplace(id, e.get());
+        sorted.emplace(id, &e);
     }
     std::ostringstream out;
     for (const auto& [id, e] : sorted) {

@@ -53,7 +53,7 @@ gui::Action Context::event(const Entry& e, gui::ActionType kind) const {
     ev.ActionType = kind;
     ev.WidgetType = e.kind;
     ev.WidgetId = e.id;
-    ev.ParentId = e.parent < 0 ? 0 : e.parent;
+    ev.ParentId = e.parent;
     ev.Name = e.name;
     ev.Password = e.password;
     return ev;
