@@ -15,8 +15,9 @@ int hexValue(char c) {
     return -1;
 }
 
-// The four hex digits at s[at], or -1.
-int hex4(std::string_view s, std::size_t at) {
+}  // namespace
+
+int Hex4(std::string_view s, std::size_t at) {
     if (at + 4 > s.size()) return -1;
     int v = 0;
     for (std::size_t i = at; i < at + 4; ++i) {
@@ -27,7 +28,7 @@ int hex4(std::string_view s, std::size_t at) {
     return v;
 }
 
-void appendUTF8(std::string& out, std::uint32_t cp) {
+void AppendUTF8(std::string& out, std::uint32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
     } else if (cp < 0x800) {
@@ -44,8 +45,6 @@ void appendUTF8(std::string& out, std::uint32_t cp) {
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
 }
-
-}  // namespace
 
 bool IsNumber(std::string_view t) {
     std::size_t i = 0;
@@ -119,15 +118,15 @@ bool AppendUnescaped(std::string& out, std::string_view s) {
             case 'u': break;
             default: return false;
         }
-        int cp = hex4(s, i);
+        int cp = Hex4(s, i);
         if (cp < 0) return false;
         i += 4;
         if (cp >= 0xD800 && cp < 0xDC00) {
             // A high surrogate counts only with a low one right after it.
-            const int low = (i + 1 < s.size() && s[i] == '\\' && s[i + 1] == 'u') ? hex4(s, i + 2) : -1;
+            const int low = (i + 1 < s.size() && s[i] == '\\' && s[i + 1] == 'u') ? Hex4(s, i + 2) : -1;
             if (low >= 0xDC00 && low < 0xE000) {
                 i += 6;
-                appendUTF8(out, 0x10000 + ((static_cast<std::uint32_t>(cp) - 0xD800) << 10) +
+                AppendUTF8(out, 0x10000 + ((static_cast<std::uint32_t>(cp) - 0xD800) << 10) +
                                     (static_cast<std::uint32_t>(low) - 0xDC00));
                 continue;
             }
@@ -135,7 +134,7 @@ bool AppendUnescaped(std::string& out, std::string_view s) {
         } else if (cp >= 0xDC00 && cp < 0xE000) {
             cp = 0xFFFD;
         }
-        appendUTF8(out, static_cast<std::uint32_t>(cp));
+        AppendUTF8(out, static_cast<std::uint32_t>(cp));
     }
     return true;
 }

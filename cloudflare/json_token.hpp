@@ -23,4 +23,10 @@ std::optional<std::int64_t> Integer(std::string_view token);
 // stands unescaped; out then holds a part of the text.
 bool AppendUnescaped(std::string& out, std::string_view contents);
 
+// The value of the four hex digits at s[at], or -1 (also when s ends first).
+int Hex4(std::string_view s, std::size_t at);
+
+// Appends code point cp as UTF-8.
+void AppendUTF8(std::string& out, std::uint32_t cp);
+
 }  // namespace cloudflare::jsontoken

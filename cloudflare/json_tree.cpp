@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cloudflare/json_number.hpp"
+#include "cloudflare/json_token.hpp"
 #include "cloudflare/records.hpp"
 
 namespace cloudflare::jsontree {
@@ -11,31 +12,6 @@ namespace {
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-void appendUTF8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 class Reader {
     struct Frame {
@@ -370,7 +346,7 @@ private:
                     fail("invalid escape in a string");
                     return false;
             }
-            int cp = hex4(pos_);
+            int cp = jsontoken::Hex4(s_, pos_);
             if (cp < 0) {
                 fail("invalid \\u escape in a string");
                 return false;
@@ -378,18 +354,20 @@ private:
             pos_ += 4;
             if (cp >= 0xD800 && cp < 0xDC00) {
                 // A high surrogate counts only with a low one right after it.
-                int low = (pos_ + 1 < s_.size() && s_[pos_] == '\\' && s_[pos_ + 1] == 'u') ? hex4(pos_ + 2) : -1;
+                int low = (pos_ + 1 < s_.size() && s_[pos_] == '\\' && s_[pos_ + 1] == 'u')
+                              ? jsontoken::Hex4(s_, pos_ + 2)
+                              : -1;
                 if (low >= 0xDC00 && low < 0xE000) {
                     pos_ += 6;
-                    appendUTF8(out, 0x10000 + ((static_cast<std::uint32_t>(cp) - 0xD800) << 10) +
-                                        (static_cast<std::uint32_t>(low) - 0xDC00));
+                    jsontoken::AppendUTF8(out, 0x10000 + ((static_cast<std::uint32_t>(cp) - 0xD800) << 10) +
+                                                   (static_cast<std::uint32_t>(low) - 0xDC00));
                     continue;
                 }
                 cp = 0xFFFD;
             } else if (cp >= 0xDC00 && cp < 0xE000) {
                 cp = 0xFFFD;
             }
-            appendUTF8(out, static_cast<std::uint32_t>(cp));
+            jsontoken::AppendUTF8(out, static_cast<std::uint32_t>(cp));
         }
         if (out.size() >= InInput) {
             fail("text too large");
@@ -398,17 +376,6 @@ private:
         start = static_cast<std::uint32_t>(begin);
         length = static_cast<std::uint32_t>(out.size() - begin);
         return true;
-    }
-
-    int hex4(std::size_t at) const {
-        if (at + 4 > s_.size()) return -1;
-        int v = 0;
-        for (std::size_t i = at; i < at + 4; ++i) {
-            int h = hexValue(s_[i]);
-            if (h < 0) return -1;
-            v = v * 16 + h;
-        }
-        return v;
     }
 
     std::string_view s_;
