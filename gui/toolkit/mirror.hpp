@@ -59,6 +59,20 @@ struct MirrorNode : View {
     MirrorNode* sameNameNext = nullptr;
 };
 
+// A user event about node n: who it is, as every toolkit reports it; the
+// toolkit puts the value in.
+template <class View>
+Action eventAbout(const MirrorNode<View>& n, ActionType kind) {
+    Action ev;
+    ev.ActionType = kind;
+    ev.WidgetType = n.kind;
+    ev.WidgetId = n.id;
+    ev.ParentId = n.parent;
+    ev.Name = n.name;
+    ev.Password = n.password;
+    return ev;
+}
+
 inline bool hasChoices(WidgetType kind) {
     return kind == WidgetType::Dropdown || kind == WidgetType::Combobox;
 }

@@ -12,26 +12,13 @@ using gui::WidgetType;
 // The value goes in B, I or S by kind; the widget's text stays out (a password
 // entry's SetText puts its value there too).
 gui::Action userEvent(const Widget& w) {
-    gui::Action ev;
-    switch (w.kind) {
-        case WidgetType::Window:
-        case WidgetType::Button:
-            ev.ActionType = gui::ActionType::User;
-            break;
-        default:
-            ev.ActionType = gui::ActionType::Set;
-            break;
-    }
-    ev.WidgetType = w.kind;
-    ev.WidgetId = w.id;
-    ev.ParentId = w.parent;
-    ev.Name = w.name;
+    const bool pressed = w.kind == WidgetType::Window || w.kind == WidgetType::Button;
+    gui::Action ev = gui::eventAbout(w, pressed ? gui::ActionType::User : gui::ActionType::Set);
     ev.B = w.B;
     ev.I = w.I;
     ev.S = w.S;
     ev.X = w.X;
     ev.Y = w.Y;
-    ev.Password = w.password;
     return ev;
 }
 

@@ -48,16 +48,7 @@ ElidingLabel* plainLabel(const std::string& s) {
     return l;
 }
 
-gui::Action Context::event(const Entry& e, gui::ActionType kind) const {
-    gui::Action ev;
-    ev.ActionType = kind;
-    ev.WidgetType = e.kind;
-    ev.WidgetId = e.id;
-    ev.ParentId = e.parent;
-    ev.Name = e.name;
-    ev.Password = e.password;
-    return ev;
-}
+gui::Action Context::event(const Entry& e, gui::ActionType kind) const { return gui::eventAbout(e, kind); }
 
 void Context::send(gui::Action ev) const {
     if (!applying && events != nullptr) {
