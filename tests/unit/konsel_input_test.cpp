@@ -124,6 +124,52 @@ TEST_F(KonselInput, ChoicesArePickedFromTheList) {
     EXPECT_EQ(typed[0].WidgetType, WidgetType::Combobox);
 }
 
+// Entries that arrive while the list is open (the debug window's widget list
+// comes one record at a time) never move the entries already shown: a list
+// that opened upwards keeps its top row and grows down over its field.
+TEST(KonselChoiceList, KeepsItsPlaceWhileEntriesArrive) {
+    test::Screen s{40, 10};
+    s.ui.key(code(KeyCode::ToggleLog));  // the window down to the help bar
+    s.apply(box(4, 3, false));
+    Id next = 5;
+    for (int i = 0; i < 6; ++i) {
+        s.apply(add(WidgetType::Label, next++, 4, "line"));
+    }
+    const Id drop = next++;
+    s.apply(add(WidgetType::Dropdown, drop, 4, "drop"));
+    auto offer = [&](const std::string& text) {
+        gui::Action a = add(WidgetType::Dropdown, drop, 4, "drop");
+        a.ActionType = ActionType::AddText;
+        a.Text = a.S = text;
+        s.apply(a);
+    };
+    offer("alpha");
+    offer("beta");
+    auto rowOf = [&](const std::string& text) {
+        const Canvas c = s.draw();
+        int found = -1;  // the last row that shows it
+        for (int y = 0; y < c.height(); ++y) {
+            if (c.row(y).find(text) != std::string::npos) {
+                found = y;
+            }
+        }
+        return found;
+    };
+    const int field = rowOf("line") + 1;  // the drop-down under the labels
+    s.ui.focusOn(drop);
+    s.ui.key(code(KeyCode::Enter));
+    ASSERT_TRUE(s.ui.popupOpen());
+    const int alpha = rowOf("alpha");
+    ASSERT_NE(alpha, -1);
+    ASSERT_LT(alpha, field) << "the list opens upwards here";
+    for (const char* more : {"gamma", "delta", "epsilon", "zeta"}) {
+        offer(more);
+        EXPECT_EQ(rowOf("alpha"), alpha) << "after " << more;
+    }
+    EXPECT_EQ(rowOf("beta"), alpha + 1);
+    EXPECT_NE(rowOf("gamma"), -1);
+}
+
 TEST_F(KonselInput, NumbersStayInTheirRange) {
     const Id slider = make(WidgetType::Slider, "slider", 0, 3);
     const Id spinner = make(WidgetType::Spinner, "spinner", -2, 2);

@@ -25,6 +25,7 @@ gui::Action userEvent(const Widget& w) {
 void Controller::resize(int width, int height) {
     width_ = std::max(width, 1);
     height_ = std::max(height, 1);
+    popup_.top = -1;  // placed again for the new size
     stale_ = true;
 }
 

@@ -109,6 +109,10 @@ private:
         Id widget = 0;
         int selected = 0;
         int first = 0;
+        // Where an open choice list first stood (-1: not drawn yet). Entries
+        // can keep arriving while it is open; it keeps that top row so what
+        // the user points at does not move.
+        int top = -1;
     };
 
     void ensureLayout();

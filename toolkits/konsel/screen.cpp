@@ -325,8 +325,17 @@ Rect Controller::popupRect() {
     if (w == nullptr) {
         return {};
     }
-    const Rect r = screenRect(*w);
-    return choiceListRect(*w, r.x, r.y, width_, height_ - 1);
+    const Rect field = screenRect(*w);
+    Rect r = choiceListRect(*w, field.x, field.y, width_, height_ - 1);
+    if (popup_.top < 0) {
+        popup_.top = r.y;
+    } else if (r.y != popup_.top) {
+        // A list that opened upwards and has grown: it grows down over its
+        // field instead, and scrolls where the screen ends.
+        r.h = std::min(r.h, height_ - 1 - popup_.top);
+        r.y = popup_.top;
+    }
+    return r;
 }
 
 void Controller::drawPopup(Canvas& c) {
