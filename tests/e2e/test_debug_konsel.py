@@ -96,8 +96,8 @@ def test_konsel_f2_opens_a_usable_debug_window(sandbox):
         term.keys("Enter")
         term.wait_screen("│0 Root guiBinaryTree")
         click_text(term, "3 Window gallery")
-        pane(term, "The Widget is set to 3 gallery")
-
+        # The pick shows on the Widgets tab; its log line is checked at the
+        # end, as the entries still arriving can scroll it out of the pane.
         show_tab(term, "Widgets", "ID =3 gallery")
         focus(term, "Button", "Hide()")
         term.keys("Enter")
