@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "cloudflare/huge_pages.hpp"
 #include "cloudflare/json_index.hpp"
 #include "cloudflare/json_token.hpp"
 #include "cloudflare/json_tree.hpp"
@@ -335,6 +336,9 @@ private:
                 const std::size_t stride = starts_[i_] - first;
                 const auto rest = static_cast<std::size_t>(end_ - text_) - first;
                 records.Result.reserve(std::min({rest / stride + 1, maxRecords_, rest / sizeof(RecordEntry) + 2}));
+                // A large list's vector is written from its start to (nearly)
+                // its end: huge pages spare it most of its page faults.
+                hugepages::Advise(records.Result.data(), records.Result.capacity() * sizeof(RecordEntry));
             }
             // The index behind the walk is given back as it goes (a large
             // text only), so it does not stand beside the records built.
