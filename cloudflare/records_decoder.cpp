@@ -381,7 +381,7 @@ private:
             if (kind == Kind::String) {
                 std::string_view s;
                 if (!contents(token(), s, *textField)) return false;
-                if (s.data() != textField->data()) textField->assign(s);
+                if (s.data() != textField->data()) *textField = std::string(s);
                 ++i_;
                 return true;
             }
