@@ -358,7 +358,7 @@ private:
         return members(3, [&](std::string_view k) { return field(k, e); });
     }
 
-    bool field(std::string_view k, RecordEntry& e) {
+    [[gnu::always_inline]] bool field(std::string_view k, RecordEntry& e) {
         std::string* textField = nullptr;
         bool* flag = nullptr;
         bool ttl = false, priority = false;
