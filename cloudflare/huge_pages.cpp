@@ -7,13 +7,15 @@
 namespace cloudflare::hugepages {
 
 void Advise(void* p, std::size_t bytes) {
-    constexpr std::uintptr_t huge = std::uintptr_t{2} << 20U;
+    constexpr std::size_t huge = std::size_t{2} << 20U;
     if (bytes < MinBytes) return;
-    const auto start = reinterpret_cast<std::uintptr_t>(p);
-    const std::uintptr_t first = (start + huge - 1) / huge * huge;
-    const std::uintptr_t end = (start + bytes) / huge * huge;
+    // From the first 2 MiB boundary in the block to the last one.
+    const std::size_t misalign = reinterpret_cast<std::uintptr_t>(p) % huge;
+    const std::size_t lead = misalign == 0 ? 0 : huge - misalign;
+    if (bytes <= lead) return;
+    const std::size_t length = (bytes - lead) / huge * huge;
     // Where it does not take, the block simply keeps its small pages.
-    if (end > first) (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    if (length > 0) (void)::madvise(static_cast<char*>(p) + lead, length, MADV_HUGEPAGE);
 }
 
 }  // namespace cloudflare::hugepages
