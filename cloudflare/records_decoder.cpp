@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "cloudflare/huge_pages.hpp"
 #include "cloudflare/json_index.hpp"
 #include "cloudflare/json_token.hpp"
 #include "cloudflare/json_tree.hpp"
@@ -335,6 +336,9 @@ private:
                 const std::size_t stride = starts_[i_] - first;
                 const auto rest = static_cast<std::size_t>(end_ - text_) - first;
                 records.Result.reserve(std::min({rest / stride + 1, maxRecords_, rest / sizeof(RecordEntry) + 2}));
+                // A large list's vector is written from its start to (nearly)
+                // its end: huge pages spare it most of its page faults.
+                hugepages::Advise(records.Result.data(), records.Result.capacity() * sizeof(RecordEntry));
             }
             // The index behind the walk is given back as it goes (a large
             // text only), so it does not stand beside the records built.
@@ -354,7 +358,7 @@ private:
         return members(3, [&](std::string_view k) { return field(k, e); });
     }
 
-    bool field(std::string_view k, RecordEntry& e) {
+    [[gnu::always_inline]] bool field(std::string_view k, RecordEntry& e) {
         std::string* textField = nullptr;
         bool* flag = nullptr;
         bool ttl = false, priority = false;
@@ -377,7 +381,7 @@ private:
             if (kind == Kind::String) {
                 std::string_view s;
                 if (!contents(token(), s, *textField)) return false;
-                if (s.data() != textField->data()) textField->assign(s);
+                if (s.data() != textField->data()) *textField = std::string(s);
                 ++i_;
                 return true;
             }

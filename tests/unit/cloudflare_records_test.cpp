@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "cloudflare/huge_pages.hpp"
 #include "cloudflare/records.hpp"
 
 namespace {
@@ -226,6 +227,29 @@ TEST(DecodeDNSRecords, ManyTokensTwiceInARow) {
         body.insert(body.size() - 20, ",");
         EXPECT_FALSE(DecodeDNSRecords(body).ok());
     }).join();
+}
+
+TEST(DecodeDNSRecords, ListWhoseVectorGetsHugePages) {
+    // Enough records for the vector to be advised onto huge pages; every
+    // record must come out whole, including those past the first huge page.
+    const std::size_t count = cloudflare::hugepages::MinBytes / sizeof(RecordEntry) + 5'000;
+    std::string body = "{\"result\": [";
+    for (std::size_t i = 0; i < count; ++i)
+        body += R"({"id": "record-)" + std::to_string(i) + R"(-0123456789abcdef", "content": "c", "ttl": )" +
+                std::to_string(i) + "},";
+    body.back() = ']';
+    body += '}';
+    auto d = DecodeDNSRecords(body);
+    ASSERT_TRUE(d.ok()) << d.Error;
+    ASSERT_EQ(d.Answer.Records.Result.size(), count);
+    std::size_t wrong = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const RecordEntry& e = d.Answer.Records.Result[i];
+        if (e != RecordEntry{"record-" + std::to_string(i) + "-0123456789abcdef", "", "", "c", false, false,
+                             static_cast<std::int64_t>(i)})
+            ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u);
 }
 
 TEST(RecordLines, OneLineForms) {
