@@ -463,7 +463,8 @@ private:
         Node* parent = node.kids == 0 ? find(node.parent) : parentUnlessCycle(node);
         if (parent == &node) {
             hooks_->refused(node, "widget " + std::to_string(node.id) + " " + node.name + " under " +
-                                      std::to_string(node.parent) + " would be its own ancestor: shown top-level");
+                                      std::to_string(node.parent) +
+                                      " would be its own ancestor: shown top-level");
             return;
         }
         if (parent != nullptr && parent->kids == 0) {
