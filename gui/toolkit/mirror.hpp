@@ -119,8 +119,8 @@ struct NoHooks {
 };
 
 // Applying a record costs constant time on average (hash look-ups; the cycle
-// check walks the new node's ancestors), so a mirror keeps up with a library
-// of a million widgets.
+// check walks the ancestors of a node that has children), so a mirror keeps
+// up with a library of a million widgets.
 template <class View = NoView, class Hooks = NoHooks>
 class Mirror {
 public:
