@@ -119,8 +119,8 @@ struct NoHooks {
 };
 
 // Applying a record costs constant time on average (hash look-ups; the cycle
-// check walks the new node's ancestors), so a mirror keeps up with a library
-// of a million widgets.
+// check walks the ancestors of a node that has children), so a mirror keeps
+// up with a library of a million widgets.
 template <class View = NoView, class Hooks = NoHooks>
 class Mirror {
 public:
@@ -457,27 +457,15 @@ private:
         if (node.parent == node.id) {
             return;  // the root
         }
-        // Refuse a link that would make the node its own ancestor. Attached
-        // links never form a cycle, so the walk ends at a top-level or absent node.
-        Node* parent = nullptr;
-        for (std::int64_t cur = node.parent;;) {
-            if (cur == node.id) {
-                hooks_->refused(node, "widget " + std::to_string(node.id) + " " + node.name + " under " +
-                                          std::to_string(node.parent) +
-                                          " would be its own ancestor: shown top-level");
-                return;
-            }
-            const auto it = nodes_.find(cur);
-            if (it == nodes_.end()) {
-                break;
-            }
-            if (cur == node.parent) {
-                parent = &it->second;
-            }
-            if (!it->second.attached) {
-                break;
-            }
-            cur = it->second.parent;
+        // Refuse a link that would make the node its own ancestor. A node
+        // without children (every new leaf) is no one's ancestor, so only its
+        // parent is looked up; the ancestors are walked for the others.
+        Node* parent = node.kids == 0 ? find(node.parent) : parentUnlessCycle(node);
+        if (parent == &node) {
+            hooks_->refused(node, "widget " + std::to_string(node.id) + " " + node.name + " under " +
+                                      std::to_string(node.parent) +
+                                      " would be its own ancestor: shown top-level");
+            return;
         }
         if (parent != nullptr && parent->kids == 0) {
             parent->kids = newList();
@@ -488,6 +476,29 @@ private:
         node.attached = true;
         if (parent != nullptr) {
             hooks_->attached(node, *parent);
+        }
+    }
+
+    // node's parent (null while absent), or node itself when the link would
+    // close a cycle. Attached links never form one, so the walk ends at a
+    // top-level or absent node.
+    Node* parentUnlessCycle(Node& node) {
+        Node* parent = nullptr;
+        for (std::int64_t cur = node.parent;;) {
+            if (cur == node.id) {
+                return &node;
+            }
+            const auto it = nodes_.find(cur);
+            if (it == nodes_.end()) {
+                return parent;
+            }
+            if (cur == node.parent) {
+                parent = &it->second;
+            }
+            if (!it->second.attached) {
+                return parent;
+            }
+            cur = it->second.parent;
         }
     }
 

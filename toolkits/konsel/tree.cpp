@@ -55,7 +55,7 @@ void Tree::Hooks::created(Widget& w, const gui::Action& rec) {
     }
 }
 
-void Tree::Hooks::changing(Widget& w, const gui::Action& rec) {
+inline void Tree::Hooks::changing(Widget& w, const gui::Action& rec) {
     keepChoice = hasChoices(w.kind) && keepsChoice(rec.ActionType);
     newValue = !keepChoice && w.S != rec.S;
     if (keepChoice) {
@@ -64,7 +64,7 @@ void Tree::Hooks::changing(Widget& w, const gui::Action& rec) {
     }
 }
 
-void Tree::Hooks::changed(Widget& w, const gui::Action& rec) {
+inline void Tree::Hooks::changed(Widget& w, const gui::Action& rec) {
     if (keepChoice) {
         w.S = std::move(chosen);
         w.cursor = chosenCursor;
