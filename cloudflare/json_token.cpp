@@ -15,8 +15,6 @@ int hexValue(char c) {
     return -1;
 }
 
-}  // namespace
-
 int Hex4(std::string_view s, std::size_t at) {
     if (at + 4 > s.size()) return -1;
     int v = 0;
@@ -45,6 +43,8 @@ void AppendUTF8(std::string& out, std::uint32_t cp) {
         out += static_cast<char>(0x80 | (cp & 0x3F));
     }
 }
+
+}  // namespace
 
 bool IsNumber(std::string_view t) {
     std::size_t i = 0;
@@ -92,6 +92,46 @@ std::optional<std::int64_t> Integer(std::string_view t) {
     return v;
 }
 
+EscapeRead AppendEscape(std::string& out, std::string_view s, std::size_t& at) {
+    std::size_t i = at + 2;
+    switch (s[at + 1]) {
+        case '"': out += '"'; break;
+        case '\\': out += '\\'; break;
+        case '/': out += '/'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'u': {
+            int cp = Hex4(s, i);
+            if (cp < 0) {
+                at = i;
+                return EscapeRead::BadUnicode;
+            }
+            i += 4;
+            if (cp >= 0xD800 && cp < 0xDC00) {
+                // A high surrogate counts only with a low one right after it.
+                const int low = (i + 1 < s.size() && s[i] == '\\' && s[i + 1] == 'u') ? Hex4(s, i + 2) : -1;
+                if (low >= 0xDC00 && low < 0xE000) {
+                    i += 6;
+                    AppendUTF8(out, 0x10000 + ((static_cast<std::uint32_t>(cp) - 0xD800) << 10) +
+                                        (static_cast<std::uint32_t>(low) - 0xDC00));
+                    break;
+                }
+                cp = 0xFFFD;
+            } else if (cp >= 0xDC00 && cp < 0xE000) {
+                cp = 0xFFFD;
+            }
+            AppendUTF8(out, static_cast<std::uint32_t>(cp));
+            break;
+        }
+        default: return EscapeRead::BadEscape;
+    }
+    at = i;
+    return EscapeRead::Ok;
+}
+
 bool AppendUnescaped(std::string& out, std::string_view s) {
     std::size_t i = 0;
     while (i < s.size()) {
@@ -105,36 +145,8 @@ bool AppendUnescaped(std::string& out, std::string_view s) {
         out.append(s.data() + i, run - i);
         if (run == s.size()) return true;
         if (run + 1 >= s.size()) return false;
-        i = run + 2;
-        switch (s[run + 1]) {
-            case '"': out += '"'; continue;
-            case '\\': out += '\\'; continue;
-            case '/': out += '/'; continue;
-            case 'b': out += '\b'; continue;
-            case 'f': out += '\f'; continue;
-            case 'n': out += '\n'; continue;
-            case 'r': out += '\r'; continue;
-            case 't': out += '\t'; continue;
-            case 'u': break;
-            default: return false;
-        }
-        int cp = Hex4(s, i);
-        if (cp < 0) return false;
-        i += 4;
-        if (cp >= 0xD800 && cp < 0xDC00) {
-            // A high surrogate counts only with a low one right after it.
-            const int low = (i + 1 < s.size() && s[i] == '\\' && s[i + 1] == 'u') ? Hex4(s, i + 2) : -1;
-            if (low >= 0xDC00 && low < 0xE000) {
-                i += 6;
-                AppendUTF8(out, 0x10000 + ((static_cast<std::uint32_t>(cp) - 0xD800) << 10) +
-                                    (static_cast<std::uint32_t>(low) - 0xDC00));
-                continue;
-            }
-            cp = 0xFFFD;
-        } else if (cp >= 0xDC00 && cp < 0xE000) {
-            cp = 0xFFFD;
-        }
-        AppendUTF8(out, static_cast<std::uint32_t>(cp));
+        i = run;
+        if (AppendEscape(out, s, i) != EscapeRead::Ok) return false;
     }
     return true;
 }

@@ -23,10 +23,12 @@ std::optional<std::int64_t> Integer(std::string_view token);
 // stands unescaped; out then holds a part of the text.
 bool AppendUnescaped(std::string& out, std::string_view contents);
 
-// The value of the four hex digits at s[at], or -1 (also when s ends first).
-int Hex4(std::string_view s, std::size_t at);
+enum class EscapeRead { Ok, BadEscape, BadUnicode };
 
-// Appends code point cp as UTF-8.
-void AppendUTF8(std::string& out, std::uint32_t cp);
+// The escape whose backslash is at s[at] (s[at + 1] must exist): appends what
+// it stands for and moves at past it; a high surrogate takes the low one
+// right after it along, and an unpaired one reads as U+FFFD. On BadEscape at
+// stays on the backslash; on BadUnicode it is on the first hex digit.
+EscapeRead AppendEscape(std::string& out, std::string_view s, std::size_t& at);
 
 }  // namespace cloudflare::jsontoken

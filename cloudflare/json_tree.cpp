@@ -329,45 +329,11 @@ private:
                 fail("unexpected end of JSON input in a string");
                 return false;
             }
-            char e = s_[pos_ + 1];
-            pos_ += 2;
-            switch (e) {
-                case '"': out += '"'; continue;
-                case '\\': out += '\\'; continue;
-                case '/': out += '/'; continue;
-                case 'b': out += '\b'; continue;
-                case 'f': out += '\f'; continue;
-                case 'n': out += '\n'; continue;
-                case 'r': out += '\r'; continue;
-                case 't': out += '\t'; continue;
-                case 'u': break;
-                default:
-                    pos_ -= 2;
-                    fail("invalid escape in a string");
-                    return false;
+            switch (jsontoken::AppendEscape(out, s_, pos_)) {
+                case jsontoken::EscapeRead::Ok: continue;
+                case jsontoken::EscapeRead::BadEscape: fail("invalid escape in a string"); return false;
+                case jsontoken::EscapeRead::BadUnicode: fail("invalid \\u escape in a string"); return false;
             }
-            int cp = jsontoken::Hex4(s_, pos_);
-            if (cp < 0) {
-                fail("invalid \\u escape in a string");
-                return false;
-            }
-            pos_ += 4;
-            if (cp >= 0xD800 && cp < 0xDC00) {
-                // A high surrogate counts only with a low one right after it.
-                int low = (pos_ + 1 < s_.size() && s_[pos_] == '\\' && s_[pos_ + 1] == 'u')
-                              ? jsontoken::Hex4(s_, pos_ + 2)
-                              : -1;
-                if (low >= 0xDC00 && low < 0xE000) {
-                    pos_ += 6;
-                    jsontoken::AppendUTF8(out, 0x10000 + ((static_cast<std::uint32_t>(cp) - 0xD800) << 10) +
-                                                   (static_cast<std::uint32_t>(low) - 0xDC00));
-                    continue;
-                }
-                cp = 0xFFFD;
-            } else if (cp >= 0xDC00 && cp < 0xE000) {
-                cp = 0xFFFD;
-            }
-            jsontoken::AppendUTF8(out, static_cast<std::uint32_t>(cp));
         }
         if (out.size() >= InInput) {
             fail("text too large");
