@@ -5,12 +5,13 @@ a debug flag toggled. BREL_SCREENSHOTS names a folder for the captures
 
 import os
 import re
+import time
 from pathlib import Path
 
 import pytest
 
 from harness import Sandbox, strip_stamps, wait_until
-from tmux import Terminal, find_cell, have_tmux, konsel_env
+from tmux import Terminal, have_tmux, konsel_env, window_cell
 
 SHOTS = os.environ.get("BREL_SCREENSHOTS")
 
@@ -50,8 +51,7 @@ def focus(term, kind, name):
 
 
 def click_text(term, text):
-    screen = term.wait_screen(text)
-    x, y = find_cell(screen, text)
+    x, y = wait_until(lambda: window_cell(term.screen(), text), what=f"{text!r} in the window")
     term.click(x + 2, y)
 
 
@@ -94,6 +94,17 @@ def test_konsel_f2_opens_a_usable_debug_window(sandbox):
         # Nothing is shown as chosen until one is; the list opens filled.
         focus(term, "Dropdown", "Window Widgets Dropdown")
         term.keys("Enter")
+        term.wait_screen("│0 Root guiBinaryTree")
+        # Each entry added becomes the drop-down's current text, so a pick made
+        # while the list still fills is overwritten by the next entry: wait
+        # for the last one (the workbench's junk label) at the list's end.
+        def filled():
+            term.keys("End")
+            time.sleep(0.3)
+            return window_cell(term.screen(), "Label test junk")
+
+        wait_until(filled, what="the widget list to fill", interval=0)
+        term.keys("Home")
         term.wait_screen("│0 Root guiBinaryTree")
         click_text(term, "3 Window gallery")
         # The pick shows on the Widgets tab; its log line is checked at the

@@ -126,6 +126,13 @@ class Terminal:
             data = bytes([0x1B, ord("["), ord("M"), 32 + button, 33 + x, 33 + y])
             self.tmux("send-keys", "-t", "t", "-H", *(f"{b:02x}" for b in data))
 
+    def clicks(self, *cells):
+        """Left clicks at each (column, row) in turn, all in one write, as a
+        terminal behind a slow link delivers them."""
+        data = b"".join(bytes([0x1B, ord("["), ord("M"), 32 + button, 33 + x, 33 + y])
+                        for x, y in cells for button in (0, 3))
+        self.tmux("send-keys", "-t", "t", "-H", *(f"{b:02x}" for b in data))
+
     def wheel(self, x: int, y: int, down=True):
         """One notch of the mouse wheel at column x, row y."""
         data = bytes([0x1B, ord("["), ord("M"), 32 + (65 if down else 64), 33 + x, 33 + y])
@@ -189,14 +196,27 @@ class Terminal:
             reader.unlink()
 
 
-def find_cell(screen: str, text: str):
-    """Column and row of text on the screen."""
+def window_cell(screen: str, text: str):
+    """Column and row of text in the window part of the screen, or None.
+    The log pane is left out: it echoes what the program logs (a widget's
+    name, an entry it is about to add) before the window shows it, and a
+    click is never meant for it."""
     for row, line in enumerate(screen.splitlines()):
+        if line.startswith("── log ("):
+            break
         col = line.find(text)
         if col >= 0:
             # Columns count characters; box-drawing characters are one wide.
             return col, row
-    raise AssertionError(f"{text!r} is not on the screen:\n{screen}")
+    return None
+
+
+def find_cell(screen: str, text: str):
+    """Column and row of text in the window part of the screen."""
+    cell = window_cell(screen, text)
+    if cell is None:
+        raise AssertionError(f"{text!r} is not in the window:\n{screen}")
+    return cell
 
 
 def konsel_env(sandbox, extra=None) -> dict:
@@ -213,4 +233,4 @@ def konsel_env(sandbox, extra=None) -> dict:
     return env
 
 
-__all__ = ["Terminal", "find_cell", "have_tmux", "konsel_env", "TIMEOUT"]
+__all__ = ["Terminal", "find_cell", "window_cell", "have_tmux", "konsel_env", "TIMEOUT"]

@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <clocale>
@@ -247,6 +248,11 @@ std::vector<Input> Terminal::read() {
             return out;
         }
         if (status == KEY_CODE_YES && ch == KEY_MOUSE) {
+            // Reports that arrive together give one KEY_MOUSE, and getmouse()
+            // hands their events back newest first: they are put back in
+            // the order they were made, or a press pairs with the next
+            // click's release.
+            const std::size_t first = out.size();
             MEVENT ev{};
             while (::getmouse(&ev) == OK) {
                 Mouse m{MouseKind::Release, ev.x, ev.y};
@@ -261,6 +267,7 @@ std::vector<Input> Terminal::read() {
                 }
                 out.push_back({std::nullopt, m});
             }
+            std::reverse(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
             continue;
         }
         if (status == KEY_CODE_YES && ch == KEY_RESIZE) {
