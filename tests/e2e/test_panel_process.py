@@ -231,10 +231,15 @@ def test_a_flood_of_presses_holds_at_most_64_callback_threads(flood_sandbox, npr
             assert rss1 - rss0 < 64 * 1024 + presses * 64 // 1024
         # getZones() refuses a press while its request runs, so most callbacks
         # end at once and the waiting queue may never grow: at most one line
-        # each for the crowd and for a thread that cannot be made.
+        # for the crowd. A thread that cannot be made is told once per spell
+        # of starvation, and each spell that ended says so; spells may come
+        # and go while the flood lasts, but never one a press.
         waiting = program.count(re.compile(r"^brel/gui doCustom\(\) \d+ callbacks wait for one of the 64"))
         assert waiting <= 1
-        assert program.count(re.compile(r"no thread can be started now")) <= 1
+        starved_spells = program.count(re.compile(r"no thread can be started now"))
+        ended_spells = program.count(re.compile(r"doCustom\(\) threads start again"))
+        assert ended_spells <= starved_spells <= ended_spells + 1
+        assert starved_spells <= max(1, presses // 100)
 
         # The server goes: the queued callbacks fail at once, in turn, and
         # their threads end.
