@@ -98,7 +98,8 @@ def test_every_widget_kind_is_drawn(sandbox, term):
     }
     for number, tab in enumerate(TABS[1:], 2):
         term.keys(f"M-{number}")
-        screen = term.wait_screen(expected[tab][0])
+        for text in expected[tab]:  # a slow terminal may still be drawing the tab
+            screen = term.wait_screen(text)
         for text in expected[tab]:
             assert text in screen, f"{text!r} on the {tab} tab:\n{screen}"
     quit_and_check(term)

@@ -11,6 +11,7 @@ import shlex
 import shutil
 import signal
 import subprocess
+import time
 from pathlib import Path
 
 from harness import SCALE, TIMEOUT, wait_until
@@ -90,12 +91,22 @@ class Terminal:
 
     def wait_screen(self, pattern, timeout=None, gone=False):
         """Waits until the screen shows pattern (a text or compiled regex),
-        or no longer shows it when gone; returns the screen."""
+        or no longer shows it when gone; returns the screen, once a second
+        look finds it unchanged (a slow program may be drawing it still)."""
+
+        def shows(s):
+            found = pattern.search(s) if isinstance(pattern, re.Pattern) else pattern in s
+            return bool(found) != gone
 
         def seen():
             s = self.screen()
-            found = pattern.search(s) if isinstance(pattern, re.Pattern) else pattern in s
-            if bool(found) != gone:
+            if shows(s):
+                for _ in range(20):
+                    time.sleep(0.02)
+                    again = self.screen()
+                    if again == s or not shows(again):
+                        break
+                    s = again
                 return s
             if self.status() is not None and not gone:
                 raise AssertionError(
