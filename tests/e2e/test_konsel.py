@@ -177,13 +177,15 @@ def test_clicks_act_on_release(sandbox, term):
     x, y = find_cell(term.screen(), "[ plain button ]")
     term.click(x + 3, y)
     pane(term, "gallery: plain button clicked")
-    # Clicks that arrive together act in the order they were made.
-    box = find_cell(term.screen(), "[x] second check box")
-    term.clicks((box[0] + 1, box[1]), (x + 3, y))
-    pane(term, "gallery: second check box = false")
+    # Clicks that arrive together act in the order they were made: the
+    # first opens the drop-down's list below it, the second picks its second
+    # entry (taken the other way round, nothing would be picked).
+    x, y = find_cell(term.screen(), " Choices ")
+    term.click(x + 1, y)
+    x, y = find_cell(term.wait_screen("▾]"), "▾]")
+    term.clicks((x, y), (x - 8, y + 3))
+    pane(term, "gallery: drop-down = beta")
     quit_and_check(term)
-    acted = [line for line in strip_stamps(term.caught()) if "second check box = false" in line or "plain button clicked" in line]
-    assert acted[-2:] == ["gallery: second check box = false", "gallery: plain button clicked"], acted
 
 
 def test_second_window_resize_and_a_view_larger_than_the_screen(sandbox, term):
