@@ -208,7 +208,9 @@ def test_konsel_dialog_at_80x24(sandbox, cf):
     from tmux import find_cell
 
     for term in konsel_path(sandbox, cf, 80, 24):
-        term.wait_screen("[ cloudflare example.com ]", timeout=60 * SCALE)
+        # The whole window first: once its pads and margins are in, the
+        # button is below the 24 rows until the focus brings it into view.
+        term.wait_screen(re.compile(r"Get Zones\s+Zones\s+debug"), timeout=60 * SCALE)
         focus(term, "Button: cloudflare example.com")
         term.keys("Enter")
         term.wait_screen("Create a new DNS Resource Record (rr)", timeout=30 * SCALE)
