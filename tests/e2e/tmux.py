@@ -134,19 +134,18 @@ class Terminal:
         """A left click at column x, row y (from 0) as X10 mouse reports:
         a press, then a release."""
         for button in (0, 3):
-            data = bytes([0x1B, ord("["), ord("M"), 32 + button, 33 + x, 33 + y])
-            self.tmux("send-keys", "-t", "t", "-H", *(f"{b:02x}" for b in data))
+            self.send_bytes(mouse_report(button, x, y))
 
     def clicks(self, *cells):
         """Left clicks at each (column, row) in turn, all in one write, as a
         terminal behind a slow link delivers them."""
-        data = b"".join(bytes([0x1B, ord("["), ord("M"), 32 + button, 33 + x, 33 + y])
-                        for x, y in cells for button in (0, 3))
-        self.tmux("send-keys", "-t", "t", "-H", *(f"{b:02x}" for b in data))
+        self.send_bytes(b"".join(mouse_report(button, x, y) for x, y in cells for button in (0, 3)))
 
     def wheel(self, x: int, y: int, down=True):
         """One notch of the mouse wheel at column x, row y."""
-        data = bytes([0x1B, ord("["), ord("M"), 32 + (65 if down else 64), 33 + x, 33 + y])
+        self.send_bytes(mouse_report(65 if down else 64, x, y))
+
+    def send_bytes(self, data: bytes):
         self.tmux("send-keys", "-t", "t", "-H", *(f"{b:02x}" for b in data))
 
     def resize(self, width: int, height: int):
@@ -205,6 +204,11 @@ class Terminal:
             except (ProcessLookupError, ValueError):
                 pass
             reader.unlink()
+
+
+def mouse_report(button: int, x: int, y: int) -> bytes:
+    """An X10 mouse report: the button code, then column and row from 0."""
+    return bytes([0x1B, ord("["), ord("M"), 32 + button, 33 + x, 33 + y])
 
 
 def window_cell(screen: str, text: str):
