@@ -151,7 +151,16 @@ void changes(benchmark::State& state, bool layout) {
     NullSink sink;
     vistrel::Builder b(&sink, [](const std::string&) {});
     b.applyAll(t.adds);
-    // The window's first show and its first layout, before timing starts.
+    // The window's first show and its first layout, before timing starts:
+    // the builder shows a new window once its records have settled (a timer),
+    // so a few rounds of events are not enough.
+    const auto shown = [] {
+        const QWidgetList tops = QApplication::topLevelWidgets();
+        return std::any_of(tops.begin(), tops.end(), [](const QWidget* w) { return w->isVisible(); });
+    };
+    while (!shown()) {
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    }
     for (int i = 0; i < 10; ++i) {
         QApplication::processEvents();
     }
