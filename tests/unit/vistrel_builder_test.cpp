@@ -83,6 +83,17 @@ protected:
         return builder->widget(id);
     }
 
+    // Adds a label at column w, row h (from 1) of grid.
+    QWidget* addCell(std::int64_t id, int w, int h, const std::string& text, std::int64_t grid) {
+        return add(
+            WidgetType::Label, id, text,
+            [w, h](Action& a) {
+                a.AtW = w;
+                a.AtH = h;
+            },
+            grid);
+    }
+
     // The record a change operation of the library sends: the node as it is
     // after the change.
     Action change(ActionType type, WidgetType kind, std::int64_t id,
@@ -309,13 +320,7 @@ TEST_F(Builder, GridPlacesChildrenAtTheirCells) {
     const std::vector<std::pair<int, int>> cells = {{1, 1}, {2, 1}, {1, 2}, {3, 2}};
     std::int64_t id = 11;
     for (const auto& [w, h] : cells) {
-        add(
-            WidgetType::Label, id++, "cell",
-            [w, h](Action& a) {
-                a.AtW = w;
-                a.AtH = h;
-            },
-            10);
+        addCell(id++, w, h, "cell", 10);
     }
     id = 11;
     for (const auto& [w, h] : cells) {
@@ -335,15 +340,7 @@ TEST_F(Builder, GridColumnsFitTheirContentAndTheHeaderStaysInView) {
     auto* grid = qobject_cast<QGridLayout*>(gridWidget->layout());
     ASSERT_NE(grid, nullptr);
     std::int64_t id = 11;
-    auto cell = [&](int w, int h, const std::string& text) {
-        add(
-            WidgetType::Label, id++, text,
-            [w, h](Action& a) {
-                a.AtW = w;
-                a.AtH = h;
-            },
-            10);
-    };
+    auto cell = [&](int w, int h, const std::string& text) { addCell(id++, w, h, text, 10); };
     for (int w = 1; w <= 3; ++w) {
         cell(w, 1, std::vector<std::string>{"type", "value", "ttl"}[w - 1]);
     }
@@ -433,14 +430,8 @@ TEST_F(Builder, ALongGridValueIsCutToTheWindowAndKeptWhole) {
     add(WidgetType::Grid, 10, "grid", {}, tabId);
     std::int64_t id = 11;
     auto cell = [&](int w, int h, const std::string& text) {
-        add(
-            WidgetType::Label, id++, text,
-            [&](Action& a) {
-                a.AtW = w;
-                a.AtH = h;
-            },
-            10);
-        return id - 1;
+        addCell(id, w, h, text, 10);
+        return id++;
     };
     const std::vector<std::string> header{"RR type", "hostname", "Proxy", "TTL", "Value", "Save"};
     for (int w = 1; w <= 6; ++w) {
@@ -510,15 +501,7 @@ TEST_F(Builder, TheWindowKeepsItsFirstGeometryWhileRowsArrive) {
     const QRect first = window->geometry();
     add(WidgetType::Grid, 10, "grid", {}, tabId);
     std::int64_t id = 11;
-    auto cell = [&](int w, int h, const std::string& text) {
-        add(
-            WidgetType::Label, id++, text,
-            [&](Action& a) {
-                a.AtW = w;
-                a.AtH = h;
-            },
-            10);
-    };
+    auto cell = [&](int w, int h, const std::string& text) { addCell(id++, w, h, text, 10); };
     for (int h = 1; h <= 251; ++h) {
         cell(1, h, h == 1 ? "RR type" : "TXT");
         cell(2, h, h == 1 ? "hostname" : "host" + std::to_string(h) + ".example.org");
