@@ -182,7 +182,9 @@ def flood_sandbox():
 @pytest.mark.parametrize("nproc,starved", [(400, False), (24, True)])
 def test_a_flood_of_presses_holds_at_most_64_callback_threads(flood_sandbox, nproc, starved):
     sb = flood_sandbox
-    sb.place("nocui")
+    # A copy: the unprivileged user may not reach the build tree (a clone in
+    # a folder only root can enter) through a link.
+    sb.place("nocui", copy_of="nocui")
     server = SilentServer()
     uid = UNPRIVILEGED if os.geteuid() == 0 else os.geteuid()
     limit = nproc + user_threads(uid)
